@@ -49,9 +49,9 @@ const EditionCase kEditions[] = {
 
 std::string text(const MessageCase& c) { return c.edition->*c.field; }
 
-bool allowedByte(char ch) {
-    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') ||
-           std::strchr(" !'(),-.:?", ch) != nullptr;
+bool allowedByte(char ch)
+{
+    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || std::strchr(" !'(),-.:?", ch) != nullptr;
 }
 
 bool isLower(char ch) { return ch >= 'a' && ch <= 'z'; }
@@ -59,22 +59,26 @@ bool isUpper(char ch) { return ch >= 'A' && ch <= 'Z'; }
 
 // gtest names may hold only letters, digits and underscores.
 template <class Case>
-std::string caseName(const testing::TestParamInfo<Case>& info) {
+std::string caseName(const testing::TestParamInfo<Case>& info)
+{
     std::string name = info.param.name;
     for (char& ch : name)
-        if (ch == ' ') ch = '_';
+        if (ch == ' ')
+            ch = '_';
     return name;
 }
 
 class MessageTest : public testing::TestWithParam<MessageCase> {};
 
-TEST_P(MessageTest, HasItsLength) {
+TEST_P(MessageTest, HasItsLength)
+{
     const MessageCase& c = GetParam();
     EXPECT_EQ(c.length, text(c).size())
         << c.name << ": expected " << c.length << " characters, got " << text(c).size();
 }
 
-TEST_P(MessageTest, StartsWithItsSpaces) {
+TEST_P(MessageTest, StartsWithItsSpaces)
+{
     const MessageCase& c = GetParam();
     const std::string t = text(c);
     const std::size_t spaces = t.find_first_not_of(' ');
@@ -82,7 +86,8 @@ TEST_P(MessageTest, StartsWithItsSpaces) {
         << c.name << ": expected " << c.leadingSpaces << " leading spaces, got " << spaces;
 }
 
-TEST_P(MessageTest, EndsWithoutSpace) {
+TEST_P(MessageTest, EndsWithoutSpace)
+{
     const MessageCase& c = GetParam();
     const std::string t = text(c);
     ASSERT_FALSE(t.empty()) << c.name << ": expected text, got an empty string";
@@ -90,7 +95,8 @@ TEST_P(MessageTest, EndsWithoutSpace) {
                              << t.substr(t.size() > 20 ? t.size() - 20 : 0) << "\"";
 }
 
-TEST_P(MessageTest, UsesOnlyTheFontsSafeCharacters) {
+TEST_P(MessageTest, UsesOnlyTheFontsSafeCharacters)
+{
     const MessageCase& c = GetParam();
     const std::string t = text(c);
     for (std::size_t i = 0; i < t.size(); ++i) {
@@ -102,7 +108,8 @@ TEST_P(MessageTest, UsesOnlyTheFontsSafeCharacters) {
 
 // Lower case is kept for handles, which are written whole in lower case; a word
 // mixing cases is a typo in the upper-case prose.
-TEST_P(MessageTest, WritesEachWordInOneCase) {
+TEST_P(MessageTest, WritesEachWordInOneCase)
+{
     const MessageCase& c = GetParam();
     const std::string t = text(c);
     std::size_t i = 0;
@@ -127,23 +134,28 @@ INSTANTIATE_TEST_SUITE_P(Messages, MessageTest, testing::ValuesIn(kMessages),
 
 class EditionTest : public testing::TestWithParam<EditionCase> {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         ASSERT_EQ(0, TTF_Init()) << "expected TTF_Init to succeed, got: " << TTF_GetError();
         font = TTF_OpenFont("res/bigFont.ttf", kPointSize);
     }
 
-    static void TearDownTestSuite() {
-        if (font) TTF_CloseFont(font);
+    static void TearDownTestSuite()
+    {
+        if (font)
+            TTF_CloseFont(font);
         font = nullptr;
         TTF_Quit();
     }
 
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_NE(nullptr, font) << "expected res/bigFont.ttf to open at " << kPointSize
                                  << " points, got: " << TTF_GetError();
     }
 
-    static int widthOf(const char* text) {
+    static int widthOf(const char* text)
+    {
         int w = -1, h = -1;
         EXPECT_EQ(0, TTF_SizeText(font, text, &w, &h))
             << "expected TTF_SizeText to measure \"" << text << "\", got: " << TTF_GetError();
@@ -155,7 +167,8 @@ protected:
 
 TTF_Font* EditionTest::font = nullptr;
 
-TEST_P(EditionTest, HasItsTimingConstants) {
+TEST_P(EditionTest, HasItsTimingConstants)
+{
     const EditionCase& c = GetParam();
     EXPECT_EQ(c.secondMessageStart, c.edition->secondMessageStart)
         << c.name << " secondMessageStart: expected " << c.secondMessageStart << ", got "
@@ -168,7 +181,8 @@ TEST_P(EditionTest, HasItsTimingConstants) {
 // The second text starts a fixed distance behind the first; if the first runs
 // past that point the two overlap, and if it ends more than a screen earlier
 // the scroll goes black in between.
-TEST_P(EditionTest, SecondTextFollowsTheFirstWithinAScreen) {
+TEST_P(EditionTest, SecondTextFollowsTheFirstWithinAScreen)
+{
     const EditionCase& c = GetParam();
     const int width = widthOf(c.edition->firstMessage);
     const int gap = c.edition->secondMessageOffset - width;
@@ -178,7 +192,8 @@ TEST_P(EditionTest, SecondTextFollowsTheFirstWithinAScreen) {
         << " (width " << width << ")";
 }
 
-TEST_P(EditionTest, TextsStayWithinTheSixteenBitScroll) {
+TEST_P(EditionTest, TextsStayWithinTheSixteenBitScroll)
+{
     const EditionCase& c = GetParam();
     const struct {
         const char* field;
@@ -195,4 +210,4 @@ TEST_P(EditionTest, TextsStayWithinTheSixteenBitScroll) {
 INSTANTIATE_TEST_SUITE_P(Editions, EditionTest, testing::ValuesIn(kEditions),
                          caseName<EditionCase>);
 
-}  // namespace
+} // namespace

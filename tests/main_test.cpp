@@ -130,15 +130,13 @@ TEST_F(MainTest, EachPassClearsPollsDrawsAndFlips)
 
 TEST_F(MainTest, OnlyASingleExactWSelectsAWindow)
 {
-    const std::string windowed = "flags 1073741825";    // SDL_HWSURFACE | SDL_DOUBLEBUF
-    const std::string fullScreen = "flags 3221225473";  // ... | SDL_FULLSCREEN
+    const std::string windowed = "flags 1073741825";   // SDL_HWSURFACE | SDL_DOUBLEBUF
+    const std::string fullScreen = "flags 3221225473"; // ... | SDL_FULLSCREEN
     struct Case {
         std::vector<std::string> args;
         std::string flags;
     };
-    const Case cases[] = {{{"w"}, windowed}, {{}, fullScreen},        {{"W"}, fullScreen},
-                          {{"wx"}, fullScreen}, {{""}, fullScreen}, {{"w", "w"}, fullScreen},
-                          {{"x"}, fullScreen}};
+    const Case cases[] = {{{"w"}, windowed}, {{}, fullScreen}, {{"W"}, fullScreen}, {{"wx"}, fullScreen}, {{""}, fullScreen}, {{"w", "w"}, fullScreen}, {{"x"}, fullScreen}};
     for (const Case& c : cases) {
         seams::reset();
         seams::feedEvents = true;

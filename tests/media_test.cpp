@@ -90,12 +90,9 @@ const char* const kAudioCall = "Mix_OpenAudio 22050 32784 2 2048";
 INSTANTIATE_TEST_SUITE_P(
     EachStep, FailedStartTest,
     testing::Values(
-        FailedStep{"ModeSet", &seams::Faults::setVideoMode, "injected SDL_SetVideoMode failure", false,
-                   {"SDL_Init", kModeCall}},
-        FailedStep{"Audio", &seams::Faults::openAudio, "injected Mix_OpenAudio failure", true,
-                   {"SDL_Init", kModeCall, kAudioCall}},
-        FailedStep{"Fonts", &seams::Faults::ttfInit, "injected TTF_Init failure", true,
-                   {"SDL_Init", kModeCall, kAudioCall, "TTF_Init"}}),
+        FailedStep{"ModeSet", &seams::Faults::setVideoMode, "injected SDL_SetVideoMode failure", false, {"SDL_Init", kModeCall}},
+        FailedStep{"Audio", &seams::Faults::openAudio, "injected Mix_OpenAudio failure", true, {"SDL_Init", kModeCall, kAudioCall}},
+        FailedStep{"Fonts", &seams::Faults::ttfInit, "injected TTF_Init failure", true, {"SDL_Init", kModeCall, kAudioCall, "TTF_Init"}}),
     [](const testing::TestParamInfo<FailedStep>& info) { return std::string(info.param.name); });
 
 class StartedMediaTest : public testing::Test {
@@ -298,8 +295,7 @@ TEST_F(StartedMediaTest, PositionsKeepTheirLow16Bits)
         int x, y;
         Sint16 wantX, wantY;
     };
-    const Case cases[] = {{65636, 3, 100, 3},       {40000, 0, -25536, 0}, {-32769, 65537, 32767, 1},
-                          {-1, -65536, -1, 0},      {32767, 32768, 32767, -32768}};
+    const Case cases[] = {{65636, 3, 100, 3}, {40000, 0, -25536, 0}, {-32769, 65537, 32767, 1}, {-1, -65536, -1, 0}, {32767, 32768, 32767, -32768}};
     SDL_Surface* source = solid(1, 1, 255, 255, 255);
     SDL_Surface* target = solid(8, 8, 0, 0, 0);
     seams::record = true;

@@ -36,7 +36,8 @@ constexpr int kRows = 64;
 constexpr int kChannels = 4;
 constexpr size_t kPatternSize = kRows * kChannels * 4;
 
-std::vector<uint8_t> readFile(const std::string& path) {
+std::vector<uint8_t> readFile(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -44,24 +45,29 @@ std::vector<uint8_t> readFile(const std::string& path) {
 size_t bigEndian16(const std::vector<uint8_t>& b, size_t at) { return (size_t{b[at]} << 8) | b[at + 1]; }
 
 // "" when equal, else where and how two files first differ.
-std::string firstDifference(const std::vector<uint8_t>& expected, const std::vector<uint8_t>& actual) {
-    if (expected == actual) return "";
+std::string firstDifference(const std::vector<uint8_t>& expected, const std::vector<uint8_t>& actual)
+{
+    if (expected == actual)
+        return "";
     size_t at = 0;
-    while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
-    return "sizes " + std::to_string(expected.size()) + " and " + std::to_string(actual.size()) +
-           ", first difference at byte " + std::to_string(at);
+    while (at < expected.size() && at < actual.size() && expected[at] == actual[at])
+        ++at;
+    return "sizes " + std::to_string(expected.size()) + " and " + std::to_string(actual.size()) + ", first difference at byte " + std::to_string(at);
 }
 
-int patternCount(const std::vector<uint8_t>& mod) {
+int patternCount(const std::vector<uint8_t>& mod)
+{
     int highest = 0;
-    for (int i = 0; i < kOrderSlots; ++i) highest = std::max<int>(highest, mod[kOrderOffset + i]);
+    for (int i = 0; i < kOrderSlots; ++i)
+        highest = std::max<int>(highest, mod[kOrderOffset + i]);
     return highest + 1;
 }
 
 // Plays the order list the way a tracker does, row by row, applying speed
 // and tempo (Fxx), position jumps (Bxx) and pattern breaks (Dxx), and adds up
 // the time until a row comes round a second time or the song runs out.
-double secondsBeforeRepeat(const std::vector<uint8_t>& mod) {
+double secondsBeforeRepeat(const std::vector<uint8_t>& mod)
+{
     const int songLength = mod[kSongLengthOffset];
     int speed = 6, tempo = 125;
     int pos = 0, row = 0;
@@ -74,23 +80,33 @@ double secondsBeforeRepeat(const std::vector<uint8_t>& mod) {
         for (int ch = 0; ch < kChannels; ++ch) {
             const int effect = mod[rowAt + ch * 4 + 2] & 0x0F;
             const int param = mod[rowAt + ch * 4 + 3];
-            if (effect == 0xF && param > 0) (param < 32 ? speed : tempo) = param;
-            if (effect == 0xB) { nextPos = param; nextRow = 0; jumped = true; }
+            if (effect == 0xF && param > 0)
+                (param < 32 ? speed : tempo) = param;
+            if (effect == 0xB) {
+                nextPos = param;
+                nextRow = 0;
+                jumped = true;
+            }
             if (effect == 0xD) {
-                if (!jumped) nextPos = pos + 1;
+                if (!jumped)
+                    nextPos = pos + 1;
                 nextRow = (param >> 4) * 10 + (param & 0x0F);
                 jumped = true;
             }
         }
-        seconds += speed * 2.5 / tempo;  // a tick lasts 2.5 / tempo seconds
-        if (!jumped && nextRow == kRows) { nextPos = pos + 1; nextRow = 0; }
+        seconds += speed * 2.5 / tempo; // a tick lasts 2.5 / tempo seconds
+        if (!jumped && nextRow == kRows) {
+            nextPos = pos + 1;
+            nextRow = 0;
+        }
         pos = nextPos;
         row = nextRow;
     }
     return seconds;
 }
 
-TEST(Music, LoadsAndPlaysInTheMixer) {
+TEST(Music, LoadsAndPlaysInTheMixer)
+{
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     ASSERT_EQ(0, SDL_Init(SDL_INIT_AUDIO)) << SDL_GetError();
     ASSERT_EQ(0, Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 2048)) << Mix_GetError();
@@ -106,7 +122,8 @@ TEST(Music, LoadsAndPlaysInTheMixer) {
     SDL_Quit();
 }
 
-TEST(Music, IsAFourChannelModuleOfAtLeastAMinute) {
+TEST(Music, IsAFourChannelModuleOfAtLeastAMinute)
+{
     const std::vector<uint8_t> mod = readFile(kMusicPath);
     ASSERT_GT(mod.size(), kPatternOffset) << "expected a module in " << kMusicPath << ", got " << mod.size() << " bytes";
     EXPECT_EQ("M.K.", std::string(mod.begin() + kSignatureOffset, mod.begin() + kPatternOffset))
@@ -128,7 +145,8 @@ TEST(Music, IsAFourChannelModuleOfAtLeastAMinute) {
     EXPECT_GE(seconds, 60.0) << "expected at least a minute before the song repeats, got " << seconds << " s";
 }
 
-TEST(Music, GeneratorWritesTheSameBytesEveryTime) {
+TEST(Music, GeneratorWritesTheSameBytesEveryTime)
+{
     std::ifstream generator(kGenerator);
     ASSERT_TRUE(generator.good()) << "expected the generator at " << kGenerator << " in the build folder";
     const std::string first = "music_test_first.dat", second = "music_test_second.dat";
@@ -142,4 +160,4 @@ TEST(Music, GeneratorWritesTheSameBytesEveryTime) {
     EXPECT_EQ(std::string(), firstDifference(a, installed)) << kMusicPath << " is not what the generator writes now";
 }
 
-}  // namespace
+} // namespace

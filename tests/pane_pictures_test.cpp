@@ -22,9 +22,9 @@ struct Rgb {
     double sum() const { return r + g + b; }
 };
 
-std::string describe(const Rgb& c) {
-    return "(" + std::to_string(int(c.r)) + "," + std::to_string(int(c.g)) + "," +
-           std::to_string(int(c.b)) + ")";
+std::string describe(const Rgb& c)
+{
+    return "(" + std::to_string(int(c.r)) + "," + std::to_string(int(c.g)) + "," + std::to_string(int(c.b)) + ")";
 }
 
 // A picture as 8-bit RGB, whatever layout the file had: converting once to a
@@ -35,7 +35,8 @@ struct Picture {
     SDL_PixelFormat format{};
 
     // Mean colour of the rectangle [x0, x1) x [y0, y1).
-    Rgb mean(int x0, int y0, int x1, int y1) const {
+    Rgb mean(int x0, int y0, int x1, int y1) const
+    {
         Rgb total;
         for (int y = y0; y < y1; ++y) {
             for (int x = x0; x < x1; ++x) {
@@ -54,9 +55,11 @@ struct Picture {
     Rgb interior() const { return mean(20, 20, width - 20, height - 20); }
 };
 
-bool loadPicture(const char* path, Picture& out) {
+bool loadPicture(const char* path, Picture& out)
+{
     SDL_Surface* loaded = IMG_Load(path);
-    if (!loaded) return false;
+    if (!loaded)
+        return false;
     SDL_Surface* rgb = SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, 32, 0x00FF0000, 0x0000FF00,
                                             0x000000FF, 0);
     SDL_Surface* converted = SDL_ConvertSurface(loaded, rgb->format, SDL_SWSURFACE);
@@ -74,7 +77,8 @@ bool loadPicture(const char* path, Picture& out) {
     for (int y = 0; y < out.height; ++y) {
         const Uint32* row = reinterpret_cast<const Uint32*>(
             static_cast<const Uint8*>(converted->pixels) + y * converted->pitch);
-        for (int x = 0; x < out.width; ++x) out.pixels[y * out.width + x] = row[x];
+        for (int x = 0; x < out.width; ++x)
+            out.pixels[y * out.width + x] = row[x];
     }
     SDL_UnlockSurface(converted);
     SDL_FreeSurface(converted);
@@ -84,7 +88,8 @@ bool loadPicture(const char* path, Picture& out) {
 
 class PanePicture : public testing::TestWithParam<const char*> {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(loadPicture(GetParam(), picture))
             << "expected " << GetParam() << " to load, got: " << IMG_GetError();
         ASSERT_EQ(picture.width, kPaneSize) << "width of " << GetParam();
@@ -98,7 +103,8 @@ TEST_P(PanePicture, LoadsAtPaneSize) { SUCCEED(); }
 
 // Each side of the rim, not just the lit ones, must glint against the body,
 // or the pane loses its outline where it lies over black.
-TEST_P(PanePicture, EveryBevelSideIsBrighterThanTheBody) {
+TEST_P(PanePicture, EveryBevelSideIsBrighterThanTheBody)
+{
     struct Side {
         const char* name;
         int x0, y0, x1, y1;
@@ -125,7 +131,8 @@ TEST_P(PanePicture, EveryBevelSideIsBrighterThanTheBody) {
 // Over the demo's near-white text the pane adds 175/255 of its colour to the
 // 80/255 share of the text; a body brighter than this would wash the letters
 // out against the glass around them.
-TEST_P(PanePicture, BodyIsDarkEnoughForTheTextToShowThrough) {
+TEST_P(PanePicture, BodyIsDarkEnoughForTheTextToShowThrough)
+{
     constexpr double kBrightestChannel = 150;
     const Rgb body = picture.interior();
     for (double channel : {body.r, body.g, body.b}) {
@@ -138,8 +145,9 @@ TEST_P(PanePicture, BodyIsDarkEnoughForTheTextToShowThrough) {
 INSTANTIATE_TEST_SUITE_P(AllPanes, PanePicture, testing::ValuesIn(kPanePaths));
 
 // The three panes drift past and over each other; they must be told apart.
-TEST(PanePictures, TintsAreDistinct) {
-    constexpr double kMinimumDistance = 60;  // sum of channel differences
+TEST(PanePictures, TintsAreDistinct)
+{
+    constexpr double kMinimumDistance = 60; // sum of channel differences
     Rgb tints[3];
     for (int i = 0; i < 3; ++i) {
         Picture picture;
@@ -149,9 +157,7 @@ TEST(PanePictures, TintsAreDistinct) {
     }
     for (int i = 0; i < 3; ++i) {
         for (int j = i + 1; j < 3; ++j) {
-            const double distance = std::abs(tints[i].r - tints[j].r) +
-                                    std::abs(tints[i].g - tints[j].g) +
-                                    std::abs(tints[i].b - tints[j].b);
+            const double distance = std::abs(tints[i].r - tints[j].r) + std::abs(tints[i].g - tints[j].g) + std::abs(tints[i].b - tints[j].b);
             EXPECT_GE(distance, kMinimumDistance)
                 << kPanePaths[i] << " " << describe(tints[i]) << " vs " << kPanePaths[j] << " "
                 << describe(tints[j]) << ": expected colour distance at least "
@@ -160,4 +166,4 @@ TEST(PanePictures, TintsAreDistinct) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -117,7 +117,8 @@ void onStep(int, siginfo_t*, void* context)
 // A 1-byte-per-pixel surface whose stores can be recorded as points.
 class RecordedSurface {
 public:
-    RecordedSurface(int w, int h) : width(w)
+    RecordedSurface(int w, int h)
+        : width(w)
     {
         const size_t page = size_t(sysconf(_SC_PAGESIZE));
         mapped = (size_t(w) * size_t(h) + page - 1) / page * page;
@@ -132,7 +133,8 @@ public:
     }
     SDL_Surface* get() const { return surface.get(); }
 
-    template <typename Work> Points storesOf(Work work)
+    template <typename Work>
+    Points storesOf(Work work)
     {
         struct sigaction fault = {}, step = {}, oldFault = {}, oldStep = {};
         fault.sa_sigaction = onFault;
@@ -451,8 +453,7 @@ TEST_F(Pixels, ACircleIsTwelveHundredEightyPointsStartingAtAngleZero)
     const Case cases[] = {{10, {{60, 50}, {59, 50}}}, {0, {{50, 50}, {50, 50}}}};
     for (const Case& c : cases) {
         RecordedSurface surface(101, 101);
-        const Points stores =
-            surface.storesOf([&](SDL_Surface* s) { drawCircle(s, 50, 50, c.radius, 1); });
+        const Points stores = surface.storesOf([&](SDL_Surface* s) { drawCircle(s, 50, 50, c.radius, 1); });
         ASSERT_EQ(stores.size(), 1280u) << "radius " << c.radius << " about (50, 50)";
         EXPECT_EQ(Points(stores.begin(), stores.begin() + 2), c.firstTwo)
             << "radius " << c.radius << " about (50, 50): expected " << describe(c.firstTwo) << "got "
@@ -489,12 +490,19 @@ TEST_F(Pixels, ADiscFillsWhatLiesStrictlyInsideItsCircle)
 {
     struct Case {
         int size;
-        int first, last;  // the block of box offsets it covers, empty when last < first
-        bool cutCorners;  // without the block's four corner pixels
+        int first, last; // the block of box offsets it covers, empty when last < first
+        bool cutCorners; // without the block's four corner pixels
     };
     const Case cases[] = {
-        {-3, 1, 0, false}, {0, 1, 0, false}, {1, 1, 0, false}, {2, 1, 1, false}, {3, 1, 1, false},
-        {4, 1, 3, false},  {5, 1, 3, false}, {6, 1, 5, false}, {8, 1, 7, true},
+        {-3, 1, 0, false},
+        {0, 1, 0, false},
+        {1, 1, 0, false},
+        {2, 1, 1, false},
+        {3, 1, 1, false},
+        {4, 1, 3, false},
+        {5, 1, 3, false},
+        {6, 1, 5, false},
+        {8, 1, 7, true},
     };
     constexpr int kX = 2;
     constexpr int kY = 1;
@@ -509,8 +517,7 @@ TEST_F(Pixels, ADiscFillsWhatLiesStrictlyInsideItsCircle)
                 const int j = y - kY;
                 const bool edgeI = i == c.first || i == c.last;
                 const bool edgeJ = j == c.first || j == c.last;
-                const bool expected = i >= c.first && i <= c.last && j >= c.first && j <= c.last &&
-                                      !(c.cutCorners && edgeI && edgeJ);
+                const bool expected = i >= c.first && i <= c.last && j >= c.first && j <= c.last && !(c.cutCorners && edgeI && edgeJ);
                 const Uint32 got = getPixel(surface.get(), x, y);
                 written += got != 0;
                 EXPECT_EQ(got, expected ? 1u : 0u)

@@ -32,7 +32,12 @@ struct Picture {
     int w = 0;
     int h = 0;
     std::vector<Uint16> px;
-    Picture(int width, int height, Uint16 fill) : w(width), h(height), px(width * height, fill) {}
+    Picture(int width, int height, Uint16 fill)
+        : w(width)
+        , h(height)
+        , px(width * height, fill)
+    {
+    }
     Uint16& at(int x, int y) { return px[y * w + x]; }
     Uint16 at(int x, int y) const { return px[y * w + x]; }
 };
@@ -240,8 +245,16 @@ TEST_F(RefractionTest, WaveTableEntries)
         Sint32 value;
     };
     const Entry entries[] = {
-        {0, 0},       {1, 0},         {2, 1},     {250, 119},     {500, 0},    {750, -119},
-        {15000, 120}, {15001, 119}, {15250, 0}, {15500, -119},
+        {0, 0},
+        {1, 0},
+        {2, 1},
+        {250, 119},
+        {500, 0},
+        {750, -119},
+        {15000, 120},
+        {15001, 119},
+        {15250, 0},
+        {15500, -119},
     };
     for (const Entry& e : entries) {
         EXPECT_EQ(e.value, scene().waveEntry(e.index)) << "wave table entry " << e.index;
@@ -299,8 +312,7 @@ TEST_F(RefractionTest, RebuiltSquareMatchesTheModel)
     const SDL_PixelFormat* b = getScreen()->format;
     // The model copies raw pixels, as SDL does between surfaces of one layout.
     ASSERT_EQ(16, b->BitsPerPixel);
-    ASSERT_TRUE(a->BitsPerPixel == b->BitsPerPixel && a->Rmask == b->Rmask && a->Gmask == b->Gmask &&
-                a->Bmask == b->Bmask)
+    ASSERT_TRUE(a->BitsPerPixel == b->BitsPerPixel && a->Rmask == b->Rmask && a->Gmask == b->Gmask && a->Bmask == b->Bmask)
         << "work surface and screen differ in pixel layout";
 
     struct Place {
@@ -448,8 +460,7 @@ TEST_F(RefractionTest, AFrameDrawsTextsThenEachPaneThenTheBars)
                 const seams::Call& block = next("a block copy");
                 const SDL_Rect want = {static_cast<Sint16>(x + k % kSquare), static_cast<Sint16>(y + k / kSquare),
                                        kBlock, kBlock};
-                const bool ok = block.name == "blit" && block.src == screen && block.dst == fresh.work &&
-                                block.hasSrcRect && rectText(block.srcRect) == rectText(want);
+                const bool ok = block.name == "blit" && block.src == screen && block.dst == fresh.work && block.hasSrcRect && rectText(block.srcRect) == rectText(want);
                 ASSERT_TRUE(ok) << "pane " << p + 1 << ", block " << k << ": expected a copy of screen "
                                 << rectText(want) << " into the work surface, got " << block.name
                                 << " of source rectangle " << rectText(block.srcRect);

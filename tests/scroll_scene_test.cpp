@@ -97,9 +97,7 @@ TEST_F(SceneTest, FirstTextMovesOnePixelEverySixMillisecondsAndWrapsAt16Bits)
         Uint32 ticks;
         Sint16 x;
     };
-    const Case cases[] = {{0, 800},         {5, 800},         {6, 799},        {4800, 0},
-                          {6000, -200},     {201408, -32768}, {201414, 32767}, {393216, 800},
-                          {393222, 799},    {4294967295u, static_cast<Sint16>(800u - 4294967295u / 6)}};
+    const Case cases[] = {{0, 800}, {5, 800}, {6, 799}, {4800, 0}, {6000, -200}, {201408, -32768}, {201414, 32767}, {393216, 800}, {393222, 799}, {4294967295u, static_cast<Sint16>(800u - 4294967295u / 6)}};
     for (const Case& c : cases) {
         const TextBlits blits = scrollAt(c.ticks);
         ASSERT_TRUE(blits.first.has_value()) << "at " << c.ticks << " ms";
@@ -213,8 +211,7 @@ TEST_F(SceneTest, WaveTableHoldsTruncatedSinesThenCosines)
         int index;
         Sint32 value;
     };
-    const Case cases[] = {{0, 0},       {1, 0},     {2, 1},      {250, 119},   {500, 0},     {750, -119},
-                          {15000, 120}, {15001, 119}, {15250, 0}, {15500, -119}, {29999, 119}};
+    const Case cases[] = {{0, 0}, {1, 0}, {2, 1}, {250, 119}, {500, 0}, {750, -119}, {15000, 120}, {15001, 119}, {15250, 0}, {15500, -119}, {29999, 119}};
     for (const Case& c : cases) {
         EXPECT_EQ(c.value, scene->waveEntry(c.index)) << "entry " << c.index;
     }

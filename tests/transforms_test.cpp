@@ -29,7 +29,12 @@ struct Grid {
     int w = 0, h = 0;
     std::vector<Uint32> cells;
 
-    Grid(int width, int height, Uint32 fill) : w(width), h(height), cells(size_t(width * height), fill) {}
+    Grid(int width, int height, Uint32 fill)
+        : w(width)
+        , h(height)
+        , cells(size_t(width * height), fill)
+    {
+    }
     Uint32& at(int x, int y) { return cells[size_t(y * w + x)]; }
     Uint32 at(int x, int y) const { return cells[size_t(y * w + x)]; }
     bool inside(int x, int y) const { return x >= 0 && x < w && y >= 0 && y < h; }
@@ -140,15 +145,22 @@ TEST_F(Transforms, MirrorTakesAndGivesBackItsOwnLock)
 
 // --- Rotations -------------------------------------------------------------------
 
-enum class Variant { Deg, Rad, DegKeyed, RadKeyed };
+enum class Variant { Deg,
+                     Rad,
+                     DegKeyed,
+                     RadKeyed };
 
 const char* name(Variant variant)
 {
     switch (variant) {
-    case Variant::Deg: return "rotateDeg";
-    case Variant::Rad: return "rotateRad";
-    case Variant::DegKeyed: return "rotateDegKeyed";
-    case Variant::RadKeyed: return "rotateRadKeyed";
+    case Variant::Deg:
+        return "rotateDeg";
+    case Variant::Rad:
+        return "rotateRad";
+    case Variant::DegKeyed:
+        return "rotateDegKeyed";
+    case Variant::RadKeyed:
+        return "rotateRadKeyed";
     }
     return "?";
 }
@@ -175,10 +187,18 @@ std::string describe(Variant variant, const Turn& t)
 void rotate(Variant variant, const Turn& t, SDL_Surface* src, SDL_Surface* dst, Uint32 key = 0)
 {
     switch (variant) {
-    case Variant::Deg: rotateDeg(t.dstX, t.dstY, t.cx, t.cy, t.degrees, src, dst); break;
-    case Variant::Rad: rotateRad(t.dstX, t.dstY, t.cx, t.cy, t.radians, src, dst); break;
-    case Variant::DegKeyed: rotateDegKeyed(t.dstX, t.dstY, t.cx, t.cy, t.degrees, src, dst, key); break;
-    case Variant::RadKeyed: rotateRadKeyed(t.dstX, t.dstY, t.cx, t.cy, t.radians, src, dst, key); break;
+    case Variant::Deg:
+        rotateDeg(t.dstX, t.dstY, t.cx, t.cy, t.degrees, src, dst);
+        break;
+    case Variant::Rad:
+        rotateRad(t.dstX, t.dstY, t.cx, t.cy, t.radians, src, dst);
+        break;
+    case Variant::DegKeyed:
+        rotateDegKeyed(t.dstX, t.dstY, t.cx, t.cy, t.degrees, src, dst, key);
+        break;
+    case Variant::RadKeyed:
+        rotateRadKeyed(t.dstX, t.dstY, t.cx, t.cy, t.radians, src, dst, key);
+        break;
     }
 }
 
@@ -205,13 +225,10 @@ TEST_F(Transforms, RotationsPutEachSourcePixelWhereTheCasesSay)
     };
     const Case cases[] = {
         // Angle 0 copies, whatever the pivot.
-        {Variant::Deg, {2, 1, 1, 1, 0, 0}, 3, 2, 7, 4,
-         {{0, 0, 2, 1}, {1, 0, 3, 1}, {2, 0, 4, 1}, {0, 1, 2, 2}, {1, 1, 3, 2}, {2, 1, 4, 2}}},
-        {Variant::Rad, {2, 1, 1, 1, 0, 0.0f}, 3, 2, 7, 4,
-         {{0, 0, 2, 1}, {1, 0, 3, 1}, {2, 0, 4, 1}, {0, 1, 2, 2}, {1, 1, 3, 2}, {2, 1, 4, 2}}},
+        {Variant::Deg, {2, 1, 1, 1, 0, 0}, 3, 2, 7, 4, {{0, 0, 2, 1}, {1, 0, 3, 1}, {2, 0, 4, 1}, {0, 1, 2, 2}, {1, 1, 3, 2}, {2, 1, 4, 2}}},
+        {Variant::Rad, {2, 1, 1, 1, 0, 0.0f}, 3, 2, 7, 4, {{0, 0, 2, 1}, {1, 0, 3, 1}, {2, 0, 4, 1}, {0, 1, 2, 2}, {1, 1, 3, 2}, {2, 1, 4, 2}}},
         // Clockwise on screen: right of the pivot goes below it.
-        {Variant::Deg, {10, 10, 0, 0, 90, 0}, 2, 2, 12, 12,
-         {{0, 0, 10, 10}, {1, 0, 10, 11}, {0, 1, 9, 10}, {1, 1, 9, 11}}},
+        {Variant::Deg, {10, 10, 0, 0, 90, 0}, 2, 2, 12, 12, {{0, 0, 10, 10}, {1, 0, 10, 11}, {0, 1, 9, 10}, {1, 1, 9, 11}}},
         // (0, 1) lands on column -1; (1, 0) and (1, 1) meet at (0, 1) and the later one stays.
         {Variant::Deg, {0, 0, 0, 0, 90, 0}, 2, 2, 3, 3, {{0, 0, 0, 0}, {1, 1, 0, 1}}},
         // 3.1415 falls short of pi, so the pixel left of the pivot ends a row higher.
@@ -219,11 +236,9 @@ TEST_F(Transforms, RotationsPutEachSourcePixelWhereTheCasesSay)
         // Not a copy either: 6.283 is a little short of a full turn.
         {Variant::Deg, {10, 10, 1, 0, 360, 0}, 3, 1, 13, 11, {{0, 0, 10, 10}, {1, 0, 11, 10}, {2, 0, 12, 9}}},
         // Counter-clockwise: right of the pivot goes above it.
-        {Variant::Deg, {10, 10, 0, 0, -90, 0}, 2, 2, 12, 12,
-         {{0, 0, 10, 10}, {1, 0, 10, 9}, {0, 1, 11, 10}, {1, 1, 11, 9}}},
+        {Variant::Deg, {10, 10, 0, 0, -90, 0}, 2, 2, 12, 12, {{0, 0, 10, 10}, {1, 0, 10, 9}, {0, 1, 11, 10}, {1, 1, 11, 9}}},
         // A hair short of a quarter turn; -1.5708 would overshoot and truncate a column left.
-        {Variant::Rad, {10, 10, 0, 0, 0, -1.5707f}, 2, 2, 12, 12,
-         {{0, 0, 10, 10}, {1, 0, 10, 9}, {0, 1, 11, 10}, {1, 1, 11, 9}}},
+        {Variant::Rad, {10, 10, 0, 0, 0, -1.5707f}, 2, 2, 12, 12, {{0, 0, 10, 10}, {1, 0, 10, 9}, {0, 1, 11, 10}, {1, 1, 11, 9}}},
     };
     for (const Case& c : cases) {
         Grid expected(c.dstW, c.dstH, kBackground);
@@ -322,7 +337,8 @@ TEST_F(Transforms, RotationsLockTheSourceFirstAndGiveItBackLast)
         seams::record = false;
         std::vector<std::string> order;
         for (const seams::Call& call : seams::calls) {
-            order.push_back(call.name + (call.src == src.get() ? " src" : call.src == dst.get() ? " dst" : " other"));
+            order.push_back(call.name + (call.src == src.get() ? " src" : call.src == dst.get() ? " dst"
+                                                                                                : " other"));
         }
         const std::vector<std::string> expected = {"lock src", "lock dst", "unlock dst", "unlock src"};
         EXPECT_EQ(order, expected) << describe(variant, t);
@@ -340,8 +356,12 @@ TEST_F(Transforms, RotationsTakeAndGiveBackBothLocks)
     };
     // A source with no pixels still takes and gives back both locks.
     const Case cases[] = {
-        {0, 3, true, true, 2}, {3, 0, true, true, 2}, {0, 0, true, false, 1},
-        {3, 2, true, true, 2}, {3, 2, false, true, 1}, {3, 2, false, false, 0},
+        {0, 3, true, true, 2},
+        {3, 0, true, true, 2},
+        {0, 0, true, false, 1},
+        {3, 2, true, true, 2},
+        {3, 2, false, true, 1},
+        {3, 2, false, false, 0},
     };
     for (Variant variant : {Variant::Deg, Variant::Rad, Variant::DegKeyed, Variant::RadKeyed}) {
         for (const Case& c : cases) {
@@ -353,9 +373,7 @@ TEST_F(Transforms, RotationsTakeAndGiveBackBothLocks)
             dst->flags |= c.dstLocks ? SDL_HWSURFACE : 0;
             const Turn t = {1, 1, 0, 0, 45, 0.8f};
             rotate(variant, t, src.get(), dst.get(), 0x1u);
-            const std::string what = describe(variant, t) + " of a " + std::to_string(c.srcW) + "x" +
-                                     std::to_string(c.srcH) + " source, " + (c.srcLocks ? "" : "un") +
-                                     "lockable, onto a " + (c.dstLocks ? "" : "un") + "lockable target";
+            const std::string what = describe(variant, t) + " of a " + std::to_string(c.srcW) + "x" + std::to_string(c.srcH) + " source, " + (c.srcLocks ? "" : "un") + "lockable, onto a " + (c.dstLocks ? "" : "un") + "lockable target";
             EXPECT_EQ(seams::lockCalls, c.lockCalls) << what;
             EXPECT_EQ(seams::unlockCalls, c.lockCalls) << what;
             EXPECT_EQ(src->locked, 0) << what;

@@ -53,8 +53,8 @@ constexpr int kRowsPerBar = 16;
 constexpr int kBarsPerPattern = kRows / kRowsPerBar;
 constexpr int kSampleSlots = 31;
 constexpr int kOrderSlots = 128;
-constexpr int kSpeed = 6;    // ticks per row
-constexpr int kTempo = 125;  // BPM in the tracker sense: 50 ticks/s at 125
+constexpr int kSpeed = 6;   // ticks per row
+constexpr int kTempo = 125; // BPM in the tracker sense: 50 ticks/s at 125
 constexpr int kMaxVolume = 64;
 
 constexpr int kEffectArpeggio = 0x0;
@@ -88,16 +88,22 @@ constexpr int kDrumNote = kNoteC3;
 constexpr double kDrumRate = kRateAtC2 * 2.0;
 
 // Real pitch as a MIDI number (A4 = 69) from names like "A4", "G#5", "Bb3".
-int midiFromName(const std::string& name) {
-    static const int kLetterSemitone[7] = {9, 11, 0, 2, 4, 5, 7};  // A..G
+int midiFromName(const std::string& name)
+{
+    static const int kLetterSemitone[7] = {9, 11, 0, 2, 4, 5, 7}; // A..G
     if (name.empty() || name[0] < 'A' || name[0] > 'G') {
         std::fprintf(stderr, "make_music: bad note name '%s'\n", name.c_str());
         std::exit(1);
     }
     int semitone = kLetterSemitone[name[0] - 'A'];
     size_t pos = 1;
-    if (pos < name.size() && name[pos] == '#') { ++semitone; ++pos; }
-    else if (pos < name.size() && name[pos] == 'b') { --semitone; ++pos; }
+    if (pos < name.size() && name[pos] == '#') {
+        ++semitone;
+        ++pos;
+    } else if (pos < name.size() && name[pos] == 'b') {
+        --semitone;
+        ++pos;
+    }
     const int octave = std::atoi(name.c_str() + pos);
     return (octave + 1) * kSemitones + semitone;
 }
@@ -108,8 +114,12 @@ int midiFromName(const std::string& name) {
 // xorshift32 with a fixed seed: rand() differs between C libraries.
 class Noise {
 public:
-    explicit Noise(uint32_t seed) : state_(seed) {}
-    double next() {  // uniform in [-1, 1)
+    explicit Noise(uint32_t seed)
+        : state_(seed)
+    {
+    }
+    double next()
+    { // uniform in [-1, 1)
         state_ ^= state_ << 13;
         state_ ^= state_ >> 17;
         state_ ^= state_ << 5;
@@ -125,14 +135,14 @@ private:
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2.0 * kPi;
-constexpr double kSamplePeak = 124.0;  // headroom below 127 for rounding
+constexpr double kSamplePeak = 124.0; // headroom below 127 for rounding
 
 struct Sample {
     std::string name;
     std::vector<int8_t> data;
     int volume = kMaxVolume;
-    size_t loopStart = 0;   // bytes, even
-    size_t loopLength = 0;  // bytes, even; 0 = plays once
+    size_t loopStart = 0;  // bytes, even
+    size_t loopLength = 0; // bytes, even; 0 = plays once
 };
 
 using Wave = std::vector<double>;
@@ -140,7 +150,8 @@ using Wave = std::vector<double>;
 // Two-pole low-pass response at harmonic k for a cutoff at harmonic `cutoff`:
 // the "filter" of the subtractive sounds, applied in the harmonic domain so
 // that every waveform stays band-limited and periodic.
-double lowPass(double k, double cutoff) {
+double lowPass(double k, double cutoff)
+{
     const double r = k / cutoff;
     return 1.0 / std::sqrt(1.0 + r * r * r * r);
 }
@@ -149,7 +160,8 @@ double lowPass(double k, double cutoff) {
 // filtered. In sine phase a cycle starts at zero, but on the steep edge of
 // both waves: callers either fade in or start half a cycle on, where a pure
 // saw crosses zero on its gentle ramp.
-double filteredSawSquare(double phase, double cutoff, double squareMix, int maxHarmonic) {
+double filteredSawSquare(double phase, double cutoff, double squareMix, int maxHarmonic)
+{
     double v = 0.0;
     for (int k = 1; k <= maxHarmonic; ++k) {
         const double weight = (k % 2 == 1) ? (1.0 - squareMix) + squareMix * 2.0 : (1.0 - squareMix);
@@ -159,25 +171,27 @@ double filteredSawSquare(double phase, double cutoff, double squareMix, int maxH
 }
 
 // Band-limited pulse of duty `width` with its DC removed.
-double filteredPulse(double phase, double width, double cutoff, int maxHarmonic) {
+double filteredPulse(double phase, double width, double cutoff, int maxHarmonic)
+{
     double v = 0.0;
     for (int k = 1; k <= maxHarmonic; ++k)
-        v += 2.0 / (k * kPi) * std::sin(k * kPi * width) *
-             std::cos(kTwoPi * k * (phase - width / 2.0)) * lowPass(k, cutoff);
+        v += 2.0 / (k * kPi) * std::sin(k * kPi * width) * std::cos(kTwoPi * k * (phase - width / 2.0)) * lowPass(k, cutoff);
     return v;
 }
 
 // Raised-cosine fade of the last `count` values down to exactly zero, so a
 // one-shot sample ends without a step when the voice stops.
-void fadeOut(Wave& w, size_t count) {
+void fadeOut(Wave& w, size_t count)
+{
     count = std::min(count, w.size());
     for (size_t i = 0; i < count; ++i) {
-        const double u = static_cast<double>(i + 1) / count;  // 1 on the last value
+        const double u = static_cast<double>(i + 1) / count; // 1 on the last value
         w[w.size() - count + i] *= 0.5 + 0.5 * std::cos(kPi * u);
     }
 }
 
-void fadeIn(Wave& w, size_t count) {
+void fadeIn(Wave& w, size_t count)
+{
     count = std::min(count, w.size());
     for (size_t i = 0; i < count; ++i)
         w[i] *= 0.5 - 0.5 * std::cos(kPi * i / count);
@@ -186,17 +200,21 @@ void fadeIn(Wave& w, size_t count) {
 // Scales to the common peak and rounds to signed 8 bits. Instruments are
 // balanced by their default volume, not by their sample level.
 Sample makeSample(const std::string& name, const Wave& w, int volume,
-                  size_t loopStart = 0, size_t loopLength = 0) {
+                  size_t loopStart = 0, size_t loopLength = 0)
+{
     double peak = 0.0;
-    for (double v : w) peak = std::max(peak, std::fabs(v));
+    for (double v : w)
+        peak = std::max(peak, std::fabs(v));
     Sample s;
     s.name = name;
     s.volume = volume;
     s.loopStart = loopStart;
     s.loopLength = loopLength;
     const double scale = peak > 0.0 ? kSamplePeak / peak : 0.0;
-    for (double v : w) s.data.push_back(static_cast<int8_t>(std::lround(v * scale)));
-    if (s.data.size() % 2) s.data.push_back(0);  // lengths are counted in words
+    for (double v : w)
+        s.data.push_back(static_cast<int8_t>(std::lround(v * scale)));
+    if (s.data.size() % 2)
+        s.data.push_back(0); // lengths are counted in words
     return s;
 }
 
@@ -205,7 +223,8 @@ size_t drumLength(double seconds) { return static_cast<size_t>(seconds * kDrumRa
 // Kick: a sine whose pitch falls fast from a knock to a low thump, gently
 // saturated for punch. Short enough (0.2 s) to be over before the off-beat
 // hat that cuts it on the shared drum channel.
-Wave kickWave() {
+Wave kickWave()
+{
     constexpr double kSeconds = 0.20, kStartHz = 170.0, kEndHz = 46.0;
     constexpr double kSweep = 0.030, kDecay = 0.075, kDrive = 1.8;
     Wave w(drumLength(kSeconds));
@@ -220,7 +239,8 @@ Wave kickWave() {
 }
 
 // Noise through a one-pole high-pass: the bright part of snares and cymbals.
-Wave highPassedNoise(size_t n, uint32_t seed, double keep) {
+Wave highPassedNoise(size_t n, uint32_t seed, double keep)
+{
     Noise noise(seed);
     Wave w(n);
     double prevIn = 0.0, prevOut = 0.0;
@@ -234,7 +254,8 @@ Wave highPassedNoise(size_t n, uint32_t seed, double keep) {
 }
 
 // Snare: a short 185 Hz body with an overtone under a longer noise burst.
-Wave snareWave() {
+Wave snareWave()
+{
     constexpr double kSeconds = 0.22, kBodyHz = 185.0, kOvertoneHz = 330.0;
     constexpr double kBodyDecay = 0.045, kNoiseDecay = 0.065, kNoiseLevel = 0.8;
     Wave w = highPassedNoise(drumLength(kSeconds), 0x5EED0001u, 0.6);
@@ -248,24 +269,29 @@ Wave snareWave() {
     return w;
 }
 
-Wave hatWave(double seconds, double decay, uint32_t seed) {
+Wave hatWave(double seconds, double decay, uint32_t seed)
+{
     Wave w = highPassedNoise(drumLength(seconds), seed, 0.3);
-    for (size_t i = 0; i < w.size(); ++i) w[i] *= std::exp(-i / kDrumRate / decay);
+    for (size_t i = 0; i < w.size(); ++i)
+        w[i] *= std::exp(-i / kDrumRate / decay);
     fadeIn(w, 4);
     fadeOut(w, drumLength(0.01));
     return w;
 }
 
 // Crash: long bright noise. Only used mixed into a kick for section starts.
-Wave crashWave() {
+Wave crashWave()
+{
     constexpr double kSeconds = 0.9, kDecay = 0.16;
     Wave w = highPassedNoise(drumLength(kSeconds), 0x5EED0004u, 0.45);
-    for (size_t i = 0; i < w.size(); ++i) w[i] *= std::exp(-i / kDrumRate / kDecay);
+    for (size_t i = 0; i < w.size(); ++i)
+        w[i] *= std::exp(-i / kDrumRate / kDecay);
     return w;
 }
 
 // Tom: a gentler pitch drop than the kick, pitched per note in fills.
-Wave tomWave() {
+Wave tomWave()
+{
     constexpr double kSeconds = 0.26, kStartHz = 230.0, kEndHz = 140.0;
     constexpr double kSweep = 0.06, kDecay = 0.09;
     Wave w(drumLength(kSeconds));
@@ -279,10 +305,13 @@ Wave tomWave() {
     return w;
 }
 
-Wave mix(const Wave& a, double gainA, const Wave& b, double gainB) {
+Wave mix(const Wave& a, double gainA, const Wave& b, double gainB)
+{
     Wave w(std::max(a.size(), b.size()), 0.0);
-    for (size_t i = 0; i < a.size(); ++i) w[i] += gainA * a[i];
-    for (size_t i = 0; i < b.size(); ++i) w[i] += gainB * b[i];
+    for (size_t i = 0; i < a.size(); ++i)
+        w[i] += gainA * a[i];
+    for (size_t i = 0; i < b.size(); ++i)
+        w[i] += gainB * b[i];
     return w;
 }
 
@@ -290,8 +319,9 @@ Wave mix(const Wave& a, double gainA, const Wave& b, double gainB) {
 // closes and level settles over the first cycles; the last cycle, with the
 // filter at rest, is the loop, so a held note sustains without a seam.
 constexpr int kBassCycle = 128;
-constexpr int kBassLowestMidi = 24;  // C1 on C-1
-Sample bassSample(int volume) {
+constexpr int kBassLowestMidi = 24; // C1 on C-1
+Sample bassSample(int volume)
+{
     constexpr int kAttackCycles = 20, kMaxHarmonic = 60;
     // The level settles low: libmikmod's note-start crossfade misfires when
     // a mixing block ends inside it, leaving a step the size of the old
@@ -319,14 +349,15 @@ Sample bassSample(int volume) {
 // sweep is periodic in the loop, so the loop joins itself exactly.
 constexpr int kLeadCycle = 32;
 constexpr int kLeadLowestMidi = 48;
-Sample leadSample(int volume) {
+Sample leadSample(int volume)
+{
     constexpr int kLoopCycles = 64, kMaxHarmonic = 15;
     constexpr double kWidestDuty = 0.5, kNarrowestDuty = 0.2, kCutoff = 9.0;
     const size_t loop = kLoopCycles * kLeadCycle;
-    const size_t start = kLeadCycle;  // one cycle of fade-in before the loop
+    const size_t start = kLeadCycle; // one cycle of fade-in before the loop
     Wave w(start + loop);
     for (size_t i = 0; i < w.size(); ++i) {
-        const size_t j = (i + loop - start) % loop;  // position within the loop
+        const size_t j = (i + loop - start) % loop; // position within the loop
         const double sweep = 0.5 - 0.5 * std::cos(kTwoPi * j / loop);
         const double duty = kWidestDuty - (kWidestDuty - kNarrowestDuty) * sweep;
         w[i] = filteredPulse(static_cast<double>(j % kLeadCycle) / kLeadCycle, duty, kCutoff, kMaxHarmonic);
@@ -339,7 +370,8 @@ Sample leadSample(int volume) {
 // and a decay to silence: the arpeggio and broken-chord voice. One-shot.
 constexpr int kChordCycle = 64;
 constexpr int kChordLowestMidi = 36;
-Sample pluckSample(int volume) {
+Sample pluckSample(int volume)
+{
     constexpr int kCycles = 64, kMaxHarmonic = 24;
     constexpr double kOpenCutoff = 14.0, kRestCutoff = 3.0, kDecayCycles = 18.0;
     Wave w(kCycles * kChordCycle);
@@ -358,7 +390,8 @@ Sample pluckSample(int volume) {
 // pluck. Just intonation (10:12:15 minor, 4:5:6 major) puts a whole number
 // of cycles of every voice in the 5120-byte loop, and each voice is doubled
 // one cycle per loop higher: a slow chorus that still loops seamlessly.
-Sample padSample(const std::string& name, bool minor, int volume) {
+Sample padSample(const std::string& name, bool minor, int volume)
+{
     constexpr int kLoop = 80 * kChordCycle;
     constexpr int kRootCycles = 80;
     constexpr double kCutoff = 4.0;
@@ -367,7 +400,7 @@ Sample padSample(const std::string& name, bool minor, int volume) {
     for (int voiceCycles : cycles) {
         for (int detune = 0; detune <= 1; ++detune) {
             const int c = voiceCycles + detune;
-            const int maxHarmonic = (kLoop / 2 - 1) / c;  // stay below Nyquist
+            const int maxHarmonic = (kLoop / 2 - 1) / c; // stay below Nyquist
             for (int i = 0; i < kLoop; ++i) {
                 // Half a cycle on: the loop starts where every saw crosses zero gently.
                 const double phase = static_cast<double>(i) * c / kLoop + 0.5;
@@ -382,8 +415,19 @@ Sample padSample(const std::string& name, bool minor, int volume) {
 // The band
 
 enum SampleId {
-    kKick = 1, kKickSnare, kKickCrash, kSnare, kClosedHat, kOpenHat, kTom,
-    kBass, kLead, kPluck, kPadMinor, kPadMajor, kLastSample = kPadMajor
+    kKick = 1,
+    kKickSnare,
+    kKickCrash,
+    kSnare,
+    kClosedHat,
+    kOpenHat,
+    kTom,
+    kBass,
+    kLead,
+    kPluck,
+    kPadMinor,
+    kPadMajor,
+    kLastSample = kPadMajor
 };
 
 // Default volumes, the mix: a note that names its sample starts at this level.
@@ -395,11 +439,12 @@ constexpr int kTomVolume = 50;
 constexpr int kBassVolume = 58;
 constexpr int kLeadVolume = 44;
 constexpr int kPluckVolume = 34;
-constexpr int kPadStartVolume = 6;  // pads always swell in from here
+constexpr int kPadStartVolume = 6; // pads always swell in from here
 constexpr int kGhostVolume = 18;
 constexpr int kAccentHatVolume = 38;
 
-std::vector<Sample> makeSamples() {
+std::vector<Sample> makeSamples()
+{
     const Wave kick = kickWave(), snare = snareWave(), crash = crashWave();
     std::vector<Sample> s;
     s.push_back(makeSample("kick", kick, kKickVolume));
@@ -420,13 +465,14 @@ std::vector<Sample> makeSamples() {
 // How a melodic sample maps real pitches onto the 36 notes.
 struct Instrument {
     int sample;
-    int lowestMidi;  // pitch of note C-1
+    int lowestMidi; // pitch of note C-1
 };
 constexpr Instrument kBassInstrument{kBass, kBassLowestMidi};
 constexpr Instrument kLeadInstrument{kLead, kLeadLowestMidi};
 constexpr Instrument kPluckInstrument{kPluck, kChordLowestMidi};
 
-int noteFor(const Instrument& inst, int midi) {
+int noteFor(const Instrument& inst, int midi)
+{
     const int note = midi - inst.lowestMidi;
     if (note < 0 || note >= static_cast<int>(kPeriods.size())) {
         std::fprintf(stderr, "make_music: MIDI %d out of range for sample %d\n", midi, inst.sample);
@@ -450,7 +496,7 @@ constexpr int kEchoPan = 0x30;
 
 struct Cell {
     int sample = 0;
-    int note = -1;  // index into kPeriods, -1 = none
+    int note = -1; // index into kPeriods, -1 = none
     int effect = 0;
     int param = 0;
     bool hasEffect() const { return effect != 0 || param != 0; }
@@ -460,21 +506,26 @@ struct Pattern {
     std::array<std::array<Cell, kChannels>, kRows> cells{};
 };
 
-void putNote(Pattern& p, int row, int ch, int sample, int note) {
-    if (row < 0 || row >= kRows) return;  // echoes may run past the end
+void putNote(Pattern& p, int row, int ch, int sample, int note)
+{
+    if (row < 0 || row >= kRows)
+        return; // echoes may run past the end
     p.cells[row][ch].sample = sample;
     p.cells[row][ch].note = note;
 }
 
-void putEffect(Pattern& p, int row, int ch, int effect, int param) {
-    if (row < 0 || row >= kRows) return;
+void putEffect(Pattern& p, int row, int ch, int effect, int param)
+{
+    if (row < 0 || row >= kRows)
+        return;
     p.cells[row][ch].effect = effect;
     p.cells[row][ch].param = param;
 }
 
 // For song-wide commands that may sit on any channel: takes the first free
 // effect slot and refuses to overwrite the music.
-void putGlobalEffect(Pattern& p, int row, int effect, int param) {
+void putGlobalEffect(Pattern& p, int row, int effect, int param)
+{
     for (auto& cell : p.cells[row]) {
         if (!cell.hasEffect()) {
             cell.effect = effect;
@@ -487,7 +538,7 @@ void putGlobalEffect(Pattern& p, int row, int effect, int param) {
 }
 
 struct Chord {
-    int root;  // MIDI, F3..E4: where arpeggios and pads sit
+    int root; // MIDI, F3..E4: where arpeggios and pads sit
     bool minor;
 };
 constexpr Chord kAm{57, true}, kDm{62, true};
@@ -507,7 +558,7 @@ constexpr int kOctave = 12;
 // the reader. Notes of kVibratoFrom rows or more get a delayed vibrato.
 struct MelodyStyle {
     Instrument inst = kLeadInstrument;
-    int volume = -1;  // -1: the sample's default
+    int volume = -1; // -1: the sample's default
     int vibrato = 0x52;
     int glide = 0x18;
 };
@@ -515,13 +566,14 @@ constexpr int kVibratoFrom = 4;
 constexpr int kVibratoDelay = 2;
 
 struct MelodyNote {
-    int midi;  // -1 = rest
+    int midi; // -1 = rest
     int row;
     int length;
     bool glide;
 };
 
-std::vector<MelodyNote> parseMelody(const std::string& text, int startRow) {
+std::vector<MelodyNote> parseMelody(const std::string& text, int startRow)
+{
     std::vector<MelodyNote> notes;
     int row = startRow;
     size_t pos = 0;
@@ -529,20 +581,26 @@ std::vector<MelodyNote> parseMelody(const std::string& text, int startRow) {
         const size_t end = std::min(text.find(' ', pos), text.size());
         std::string token = text.substr(pos, end - pos);
         pos = end + 1;
-        if (token.empty() || token == "|") continue;
+        if (token.empty() || token == "|")
+            continue;
         MelodyNote n{-1, row, 0, false};
-        if (token[0] == '^') { n.glide = true; token.erase(0, 1); }
+        if (token[0] == '^') {
+            n.glide = true;
+            token.erase(0, 1);
+        }
         const size_t colon = token.find(':');
         const std::string pitch = token.substr(0, colon);
         n.length = std::atoi(token.c_str() + colon + 1);
-        if (pitch != "-") n.midi = midiFromName(pitch);
+        if (pitch != "-")
+            n.midi = midiFromName(pitch);
         notes.push_back(n);
         row += n.length;
     }
     return notes;
 }
 
-void writeMelody(Pattern& p, int ch, int startRow, const std::string& text, const MelodyStyle& style) {
+void writeMelody(Pattern& p, int ch, int startRow, const std::string& text, const MelodyStyle& style)
+{
     const std::vector<MelodyNote> notes = parseMelody(text, startRow);
     for (const MelodyNote& n : notes) {
         if (n.midi < 0) {
@@ -557,7 +615,8 @@ void writeMelody(Pattern& p, int ch, int startRow, const std::string& text, cons
             putEffect(p, n.row + 1, ch, kEffectPortamento, 0);
         } else {
             putNote(p, n.row, ch, style.inst.sample, note);
-            if (style.volume >= 0) putEffect(p, n.row, ch, kEffectSetVolume, style.volume);
+            if (style.volume >= 0)
+                putEffect(p, n.row, ch, kEffectSetVolume, style.volume);
         }
         if (n.length >= kVibratoFrom)
             for (int r = n.row + kVibratoDelay; r < n.row + n.length; ++r)
@@ -573,28 +632,40 @@ void writeMelody(Pattern& p, int ch, int startRow, const std::string& text, cons
 
 // Bass per bar from a 16-row rhythm over the chord root: 'R' root, 'O' root
 // an octave up, 'F' fifth, '.' let ring. Roots fold into E1..D#2.
-constexpr int kBassLowestRoot = 28;  // E1
-int bassRoot(const Chord& c) {
+constexpr int kBassLowestRoot = 28; // E1
+int bassRoot(const Chord& c)
+{
     int r = kBassLowestRoot + ((c.root - kBassLowestRoot) % kOctave + kOctave) % kOctave;
     return r;
 }
 
-void writeBassBar(Pattern& p, int bar, const Chord& chord, const char* rhythm) {
+void writeBassBar(Pattern& p, int bar, const Chord& chord, const char* rhythm)
+{
     const int root = bassRoot(chord);
     for (int i = 0; i < kRowsPerBar; ++i) {
         int midi = -1;
         switch (rhythm[i]) {
-            case 'R': midi = root; break;
-            case 'O': midi = root + kOctave; break;
-            case 'F': midi = root + kFifth; break;
-            default: break;
+        case 'R':
+            midi = root;
+            break;
+        case 'O':
+            midi = root + kOctave;
+            break;
+        case 'F':
+            midi = root + kFifth;
+            break;
+        default:
+            break;
         }
-        if (midi >= 0) putNote(p, bar * kRowsPerBar + i, kBassChannel, kBass, noteFor(kBassInstrument, midi));
+        if (midi >= 0)
+            putNote(p, bar * kRowsPerBar + i, kBassChannel, kBass, noteFor(kBassInstrument, midi));
     }
 }
 
-void writeBass(Pattern& p, const Progression& chords, const std::array<const char*, kBarsPerPattern>& rhythms) {
-    for (int bar = 0; bar < kBarsPerPattern; ++bar) writeBassBar(p, bar, chords[bar], rhythms[bar]);
+void writeBass(Pattern& p, const Progression& chords, const std::array<const char*, kBarsPerPattern>& rhythms)
+{
+    for (int bar = 0; bar < kBarsPerPattern; ++bar)
+        writeBassBar(p, bar, chords[bar], rhythms[bar]);
 }
 
 // Drums per bar: K kick, X kick+snare, C kick+crash, S snare, s ghost snare,
@@ -602,55 +673,90 @@ void writeBass(Pattern& p, const Progression& chords, const std::array<const cha
 // `snareFrom`/`snareTo` ramp the snare volume across the bar for rolls.
 constexpr int kHighTom = kNoteC3 + 3, kMidTom = kNoteC3 - 2, kLowTom = kNoteC3 - 7;
 void writeDrumBar(Pattern& p, int bar, const char* beat, int snareFrom = kSnareVolume,
-                  int snareTo = kSnareVolume) {
+                  int snareTo = kSnareVolume)
+{
     for (int i = 0; i < kRowsPerBar; ++i) {
         const int row = bar * kRowsPerBar + i;
         int sample = 0, note = kDrumNote, volume = -1;
         switch (beat[i]) {
-            case 'K': sample = kKick; break;
-            case 'X': sample = kKickSnare; break;
-            case 'C': sample = kKickCrash; break;
-            case 'S':
-                sample = kSnare;
-                volume = snareFrom + (snareTo - snareFrom) * i / (kRowsPerBar - 1);
-                break;
-            case 's': sample = kSnare; volume = kGhostVolume; break;
-            case 'h': sample = kClosedHat; break;
-            case 'H': sample = kClosedHat; volume = kAccentHatVolume; break;
-            case 'o': sample = kOpenHat; break;
-            case 'T': sample = kTom; note = kHighTom; break;
-            case 'M': sample = kTom; note = kMidTom; break;
-            case 'L': sample = kTom; note = kLowTom; break;
-            default: continue;
+        case 'K':
+            sample = kKick;
+            break;
+        case 'X':
+            sample = kKickSnare;
+            break;
+        case 'C':
+            sample = kKickCrash;
+            break;
+        case 'S':
+            sample = kSnare;
+            volume = snareFrom + (snareTo - snareFrom) * i / (kRowsPerBar - 1);
+            break;
+        case 's':
+            sample = kSnare;
+            volume = kGhostVolume;
+            break;
+        case 'h':
+            sample = kClosedHat;
+            break;
+        case 'H':
+            sample = kClosedHat;
+            volume = kAccentHatVolume;
+            break;
+        case 'o':
+            sample = kOpenHat;
+            break;
+        case 'T':
+            sample = kTom;
+            note = kHighTom;
+            break;
+        case 'M':
+            sample = kTom;
+            note = kMidTom;
+            break;
+        case 'L':
+            sample = kTom;
+            note = kLowTom;
+            break;
+        default:
+            continue;
         }
         putNote(p, row, kDrumChannel, sample, note);
-        if (volume >= 0 && volume != kSnareVolume) putEffect(p, row, kDrumChannel, kEffectSetVolume, volume);
+        if (volume >= 0 && volume != kSnareVolume)
+            putEffect(p, row, kDrumChannel, kEffectSetVolume, volume);
     }
 }
 
-void writeDrums(Pattern& p, const std::array<const char*, kBarsPerPattern>& bars) {
-    for (int bar = 0; bar < kBarsPerPattern; ++bar) writeDrumBar(p, bar, bars[bar]);
+void writeDrums(Pattern& p, const std::array<const char*, kBarsPerPattern>& bars)
+{
+    for (int bar = 0; bar < kBarsPerPattern; ++bar)
+        writeDrumBar(p, bar, bars[bar]);
 }
 
 // Chords as tracker arpeggios: the pluck retriggered where the rhythm has an
 // 'x', and the 0xy effect on every row so the chord keeps cycling root,
 // third, fifth at the tick rate.
-void writeArpeggioBar(Pattern& p, int bar, const Chord& chord, const char* rhythm) {
+void writeArpeggioBar(Pattern& p, int bar, const Chord& chord, const char* rhythm)
+{
     const int param = (thirdOf(chord) << 4) | kFifth;
     for (int i = 0; i < kRowsPerBar; ++i) {
         const int row = bar * kRowsPerBar + i;
-        if (rhythm[i] == 'x') putNote(p, row, kChordChannel, kPluck, noteFor(kPluckInstrument, chord.root));
+        if (rhythm[i] == 'x')
+            putNote(p, row, kChordChannel, kPluck, noteFor(kPluckInstrument, chord.root));
         putEffect(p, row, kChordChannel, kEffectArpeggio, param);
     }
 }
 
-void writeArpeggios(Pattern& p, const Progression& chords, const char* rhythm) {
-    for (int bar = 0; bar < kBarsPerPattern; ++bar) writeArpeggioBar(p, bar, chords[bar], rhythm);
+void writeArpeggios(Pattern& p, const Progression& chords, const char* rhythm)
+{
+    for (int bar = 0; bar < kBarsPerPattern; ++bar)
+        writeArpeggioBar(p, bar, chords[bar], rhythm);
 }
 
 // Broken chords: single pluck notes walking the triad in 16ths, voiced from
 // the fifth below the root so the top stays inside the note range.
-void writeBrokenChords(Pattern& p, const Progression& chords) {
+void writeBrokenChords(Pattern& p, const Progression& chords)
+{
     static const int kWalk[kRowsPerBar] = {0, 1, 2, 3, 2, 1, 2, 3, 0, 1, 2, 3, 2, 1, 2, 1};
     for (int bar = 0; bar < kBarsPerPattern; ++bar) {
         const Chord& c = chords[bar];
@@ -662,12 +768,14 @@ void writeBrokenChords(Pattern& p, const Progression& chords) {
 
 // Pads: one chord sample per bar, swelling from its quiet default volume
 // with a volume slide (+`rate` per tick) for `rows` rows.
-void writePads(Pattern& p, const Progression& chords, int rate, int rows) {
+void writePads(Pattern& p, const Progression& chords, int rate, int rows)
+{
     for (int bar = 0; bar < kBarsPerPattern; ++bar) {
         const Chord& c = chords[bar];
         const int row = bar * kRowsPerBar;
         putNote(p, row, kChordChannel, c.minor ? kPadMinor : kPadMajor, noteFor(kPluckInstrument, c.root));
-        for (int r = row + 1; r <= row + rows; ++r) putEffect(p, r, kChordChannel, kEffectVolumeSlide, rate << 4);
+        for (int r = row + 1; r <= row + rows; ++r)
+            putEffect(p, r, kChordChannel, kEffectVolumeSlide, rate << 4);
     }
 }
 
@@ -686,43 +794,40 @@ const char* const kEighths = "x.x.x.x.x.x.x.x.";
 const char* const kSyncopated = "x..x..x.x..x..x.";
 const char* const kSixteenths = "xxxxxxxxxxxxxxxx";
 
-const char* const kHook =
-    "E5:3 E5:3 D5:2 E5:4 A4:2 C5:2 | D5:3 C5:3 A4:2 C5:6 -:2 | "
-    "E5:3 E5:3 D5:2 E5:4 G5:2 E5:2 | D5:6 B4:2 G4:4 -:2 C5:1 D5:1";
-const char* const kHookAnswer =
-    "E5:3 E5:3 D5:2 E5:4 A5:2 G5:2 | E5:3 D5:3 C5:2 D5:6 -:2 | "
-    "C5:3 D5:3 E5:2 G5:4 E5:2 G5:2 | D5:3 G5:3 B5:2 A5:6 G5:2";
-const char* const kThemeB =
-    "A5:6 F5:2 D5:4 F5:4 | E5:6 C5:2 A4:4 C5:4 | "
-    "F5:3 E5:3 C5:2 A5:4 G5:2 F5:2 | G#5:6 F5:2 E5:4 B4:2 D5:2";
-const char* const kThemeBAnswer =
-    "A5:6 F5:2 D5:4 F5:4 | E5:6 C5:2 A4:4 E5:4 | "
-    "F5:3 G5:3 A5:2 G5:4 F5:2 E5:2 | E5:4 G#5:4 B5:8";
-const char* const kBreakdownLine =
-    "C5:8 A4:4 C5:4 | D5:8 B4:4 D5:4 | E5:12 D5:2 C5:2 | A4:16";
-const char* const kBuildLine =
-    "D5:4 F5:4 A5:8 | C5:4 F5:4 A5:8 | D5:4 G5:4 B5:8 | B5:4 G#5:4 E5:4 C5:2 D5:2";
+const char* const kHook = "E5:3 E5:3 D5:2 E5:4 A4:2 C5:2 | D5:3 C5:3 A4:2 C5:6 -:2 | "
+                          "E5:3 E5:3 D5:2 E5:4 G5:2 E5:2 | D5:6 B4:2 G4:4 -:2 C5:1 D5:1";
+const char* const kHookAnswer = "E5:3 E5:3 D5:2 E5:4 A5:2 G5:2 | E5:3 D5:3 C5:2 D5:6 -:2 | "
+                                "C5:3 D5:3 E5:2 G5:4 E5:2 G5:2 | D5:3 G5:3 B5:2 A5:6 G5:2";
+const char* const kThemeB = "A5:6 F5:2 D5:4 F5:4 | E5:6 C5:2 A4:4 C5:4 | "
+                            "F5:3 E5:3 C5:2 A5:4 G5:2 F5:2 | G#5:6 F5:2 E5:4 B4:2 D5:2";
+const char* const kThemeBAnswer = "A5:6 F5:2 D5:4 F5:4 | E5:6 C5:2 A4:4 E5:4 | "
+                                  "F5:3 G5:3 A5:2 G5:4 F5:2 E5:2 | E5:4 G#5:4 B5:8";
+const char* const kBreakdownLine = "C5:8 A4:4 C5:4 | D5:8 B4:4 D5:4 | E5:12 D5:2 C5:2 | A4:16";
+const char* const kBuildLine = "D5:4 F5:4 A5:8 | C5:4 F5:4 A5:8 | D5:4 G5:4 B5:8 | B5:4 G#5:4 E5:4 C5:2 D5:2";
 const char* const kPickup = "-:56 A4:2 B4:2 C5:2 D5:2";
 
 constexpr int kEchoDelayRows = 3;
 constexpr int kBreakdownLeadVolume = 34;
 constexpr int kEchoVolume = 14;
-constexpr int kFadeOutSlide = 0x0F;  // -15 per tick: the lead's last note is silent within the row
+constexpr int kFadeOutSlide = 0x0F; // -15 per tick: the lead's last note is silent within the row
 
-Pattern intro() {
+Pattern intro()
+{
     Pattern p;
     writeDrums(p, {"C...h.h.K...h.h.", "K...h.h.K...h.h.", "K...h.h.K...h.h.", "K...h.h.K.h.S.SS"});
     writeBass(p, kMainChords, {"R.R.R.R.R.R.R.R.", "R.R.R.R.R.R.R.R.", "R.R.R.R.R.R.R.R.", "R.R.R.R.R.R.O.O."});
     writePads(p, kMainChords, 2, 3);
     // The first row of the song sets the stage, also after the mixer has
     // restarted it: panning on every channel, then speed and tempo.
-    for (int ch = 0; ch < kChannels; ++ch) putEffect(p, 0, ch, kEffectPanning, kPan[ch]);
+    for (int ch = 0; ch < kChannels; ++ch)
+        putEffect(p, 0, ch, kEffectPanning, kPan[ch]);
     putGlobalEffect(p, 1, kEffectSetSpeed, kSpeed);
-    putGlobalEffect(p, 1, kEffectSetSpeed, kTempo);  // values from 32 up set the tempo
+    putGlobalEffect(p, 1, kEffectSetSpeed, kTempo); // values from 32 up set the tempo
     return p;
 }
 
-Pattern introDrums() {
+Pattern introDrums()
+{
     Pattern p;
     writeDrums(p, {kCrashBeat, kBeat, kBeat, kSnareFill});
     writeBass(p, kMainChords, {kBassOctaves, kBassOctaves, kBassOctaves, kBassOctaves});
@@ -731,19 +836,23 @@ Pattern introDrums() {
     return p;
 }
 
-Pattern themeA(const char* melody, const char* lastBar, bool reprise) {
+Pattern themeA(const char* melody, const char* lastBar, bool reprise)
+{
     Pattern p;
     const char* beat = reprise ? kBeatBusy : kBeat;
     writeDrums(p, {kCrashBeat, beat, beat, lastBar});
     const char* bass = reprise ? kBassGallop : kBassOctaves;
     writeBass(p, kMainChords, {bass, bass, bass, reprise ? kBassOctaves : kBassSyncopated});
-    if (reprise) writeBrokenChords(p, kMainChords);
-    else writeArpeggios(p, kMainChords, kEighths);
+    if (reprise)
+        writeBrokenChords(p, kMainChords);
+    else
+        writeArpeggios(p, kMainChords, kEighths);
     writeMelody(p, kLeadChannel, 0, melody, {});
     return p;
 }
 
-Pattern themeB(const char* melody, const char* lastBar) {
+Pattern themeB(const char* melody, const char* lastBar)
+{
     Pattern p;
     writeDrums(p, {kCrashBeat, kBeatBusy, kBeat, lastBar});
     writeBass(p, kVariationChords, {kBassSyncopated, kBassSyncopated, kBassSyncopated, kBassOctaves});
@@ -754,7 +863,8 @@ Pattern themeB(const char* melody, const char* lastBar) {
 
 // No drums and no bass: the bass channel carries a quiet echo of the lead,
 // panned away from it.
-Pattern breakdown() {
+Pattern breakdown()
+{
     Pattern p;
     writeDrums(p, {"....h.......h...", "....h.......h...", "....h.......h...", "....h.......h.hh"});
     writePads(p, kBreakdownChords, 1, 7);
@@ -771,7 +881,8 @@ Pattern breakdown() {
     return p;
 }
 
-Pattern build() {
+Pattern build()
+{
     Pattern p;
     writeDrumBar(p, 0, "K...X...K...X...");
     writeDrumBar(p, 1, "K.S.X.S.K.S.X.S.", 24, 36);
@@ -784,14 +895,16 @@ Pattern build() {
     return p;
 }
 
-Pattern finale() {
+Pattern finale()
+{
     Pattern p = themeA(kHookAnswer, kTomFill, true);
     putEffect(p, kRows - 1, kLeadChannel, kEffectVolumeSlide, kFadeOutSlide);
     putGlobalEffect(p, kRows - 1, kEffectPositionJump, 0);
     return p;
 }
 
-std::vector<Pattern> composeSong() {
+std::vector<Pattern> composeSong()
+{
     return {
         intro(),
         introDrums(),
@@ -809,26 +922,31 @@ std::vector<Pattern> composeSong() {
 // ---------------------------------------------------------------------------
 // Writing the file
 
-void putBigEndian16(std::vector<uint8_t>& out, size_t value) {
+void putBigEndian16(std::vector<uint8_t>& out, size_t value)
+{
     out.push_back(static_cast<uint8_t>(value >> 8));
     out.push_back(static_cast<uint8_t>(value & 0xFF));
 }
 
-void putText(std::vector<uint8_t>& out, const std::string& text, size_t width) {
-    for (size_t i = 0; i < width; ++i) out.push_back(i < text.size() ? static_cast<uint8_t>(text[i]) : 0);
+void putText(std::vector<uint8_t>& out, const std::string& text, size_t width)
+{
+    for (size_t i = 0; i < width; ++i)
+        out.push_back(i < text.size() ? static_cast<uint8_t>(text[i]) : 0);
 }
 
-void putSampleHeader(std::vector<uint8_t>& out, const Sample* s) {
+void putSampleHeader(std::vector<uint8_t>& out, const Sample* s)
+{
     putText(out, s ? s->name : "", 22);
     putBigEndian16(out, s ? s->data.size() / 2 : 0);
-    out.push_back(0);  // finetune
+    out.push_back(0); // finetune
     out.push_back(static_cast<uint8_t>(s ? s->volume : 0));
     const bool looped = s && s->loopLength > 0;
     putBigEndian16(out, looped ? s->loopStart / 2 : 0);
-    putBigEndian16(out, looped ? s->loopLength / 2 : 1);  // 1 word: no loop
+    putBigEndian16(out, looped ? s->loopLength / 2 : 1); // 1 word: no loop
 }
 
-void putCell(std::vector<uint8_t>& out, const Cell& c) {
+void putCell(std::vector<uint8_t>& out, const Cell& c)
+{
     const int period = c.note >= 0 ? kPeriods[c.note] : 0;
     out.push_back(static_cast<uint8_t>((c.sample & 0xF0) | (period >> 8)));
     out.push_back(static_cast<uint8_t>(period & 0xFF));
@@ -836,26 +954,31 @@ void putCell(std::vector<uint8_t>& out, const Cell& c) {
     out.push_back(static_cast<uint8_t>(c.param));
 }
 
-std::vector<uint8_t> buildModule(const std::vector<Sample>& samples, const std::vector<Pattern>& patterns) {
+std::vector<uint8_t> buildModule(const std::vector<Sample>& samples, const std::vector<Pattern>& patterns)
+{
     std::vector<uint8_t> out;
     putText(out, "glass scroller", 20);
     for (int i = 0; i < kSampleSlots; ++i)
         putSampleHeader(out, i < static_cast<int>(samples.size()) ? &samples[i] : nullptr);
-    out.push_back(static_cast<uint8_t>(patterns.size()));  // song length: one position per pattern
-    out.push_back(0);                                      // restart position
-    for (int i = 0; i < kOrderSlots; ++i) out.push_back(static_cast<uint8_t>(i < static_cast<int>(patterns.size()) ? i : 0));
+    out.push_back(static_cast<uint8_t>(patterns.size())); // song length: one position per pattern
+    out.push_back(0);                                     // restart position
+    for (int i = 0; i < kOrderSlots; ++i)
+        out.push_back(static_cast<uint8_t>(i < static_cast<int>(patterns.size()) ? i : 0));
     putText(out, "M.K.", 4);
     for (const Pattern& p : patterns)
         for (const auto& row : p.cells)
-            for (const Cell& c : row) putCell(out, c);
+            for (const Cell& c : row)
+                putCell(out, c);
     for (const Sample& s : samples)
-        for (int8_t v : s.data) out.push_back(static_cast<uint8_t>(v));
+        for (int8_t v : s.data)
+            out.push_back(static_cast<uint8_t>(v));
     return out;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_music OUTFILE\n");
         return 2;

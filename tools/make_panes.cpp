@@ -51,7 +51,7 @@ constexpr int kRedBlueLevels = 31;
 constexpr int kGreenLevels = 63;
 
 struct Colour {
-    float r, g, b;  // 0..255
+    float r, g, b; // 0..255
 };
 
 // A soft diagonal highlight, running from bottom-left to top-right, placed
@@ -64,7 +64,7 @@ struct Streak {
 
 struct PaneLook {
     const char* fileName;
-    Colour body;  // interior tint at the middle of the pane
+    Colour body; // interior tint at the middle of the pane
     Streak streaks[2];
 };
 
@@ -80,18 +80,20 @@ using Canvas = std::vector<Colour>;
 
 Colour& at(Canvas& canvas, int x, int y) { return canvas[y * kPaneSize + x]; }
 
-Colour towardsWhite(Colour c, float amount) {
+Colour towardsWhite(Colour c, float amount)
+{
     return {c.r + (255 - c.r) * amount, c.g + (255 - c.g) * amount,
             c.b + (255 - c.b) * amount};
 }
 
 // Layer 1: the tint, brighter at the top left and darker at the bottom
 // right, so the pane has some depth instead of being a flat filter.
-void paintBody(Canvas& canvas, Colour body) {
+void paintBody(Canvas& canvas, Colour body)
+{
     const float span = 2.0f * (kPaneSize - 1);
     for (int y = 0; y < kPaneSize; ++y) {
         for (int x = 0; x < kPaneSize; ++x) {
-            const float t = 0.5f - (x + y) / span;  // +0.5 top-left, -0.5 bottom-right
+            const float t = 0.5f - (x + y) / span; // +0.5 top-left, -0.5 bottom-right
             const float scale = 1.0f + kBodyGradient * t;
             at(canvas, x, y) = {body.r * scale, body.g * scale, body.b * scale};
         }
@@ -100,12 +102,13 @@ void paintBody(Canvas& canvas, Colour body) {
 
 // Layer 2: reflections of a window somewhere up and to the left. They fade
 // towards both ends so they look like light on a surface, not painted bars.
-void paintStreaks(Canvas& canvas, const Streak (&streaks)[2]) {
+void paintStreaks(Canvas& canvas, const Streak (&streaks)[2])
+{
     for (const Streak& s : streaks) {
         for (int y = 0; y < kPaneSize; ++y) {
             for (int x = 0; x < kPaneSize; ++x) {
                 const float across = (x + y - s.centre) / s.halfWidth;
-                const float along = (x - y) / float(kPaneSize);  // -1..1
+                const float along = (x - y) / float(kPaneSize); // -1..1
                 const float fade = 1.0f - along * along;
                 const float amount = s.strength * fade * std::exp(-across * across);
                 Colour& c = at(canvas, x, y);
@@ -119,7 +122,8 @@ void paintStreaks(Canvas& canvas, const Streak (&streaks)[2]) {
 // belongs to the face of its nearest edge, which gives mitred corners for
 // free; the lift fades inwards so the bevel looks rounded, not stuck on, and
 // the one-pixel seam just inside it keeps the rim from melting into the body.
-void paintBevel(Canvas& canvas) {
+void paintBevel(Canvas& canvas)
+{
     const int last = kPaneSize - 1;
     for (int y = 0; y < kPaneSize; ++y) {
         for (int x = 0; x < kPaneSize; ++x) {
@@ -129,7 +133,8 @@ void paintBevel(Canvas& canvas) {
             if (nearest == kBevelWidth) {
                 c = {c.r * (1 - kSeamShade), c.g * (1 - kSeamShade), c.b * (1 - kSeamShade)};
             }
-            if (nearest >= kBevelWidth) continue;
+            if (nearest >= kBevelWidth)
+                continue;
 
             float lift;
             if (nearest == toTop && toTop <= toRight) {
@@ -141,7 +146,7 @@ void paintBevel(Canvas& canvas) {
             } else {
                 lift = kBevelLiftRight;
             }
-            const float depth = float(kBevelWidth - nearest) / kBevelWidth;  // 1 at the rim
+            const float depth = float(kBevelWidth - nearest) / kBevelWidth; // 1 at the rim
             c = towardsWhite(c, lift * (0.45f + 0.55f * depth));
         }
     }
@@ -154,7 +159,8 @@ constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15,
 // Rounds one channel to one of `levels` + 1 steps with a dither threshold,
 // and widens it back to 8 bits with the high bits repeated, so that the
 // display's own truncation to 565 lands exactly on the chosen step.
-std::uint8_t quantise(float value, int levels, int bits, float threshold) {
+std::uint8_t quantise(float value, int levels, int bits, float threshold)
+{
     const float scaled = std::clamp(value, 0.0f, 255.0f) * levels / 255.0f;
     const int step = std::min(levels, int(std::floor(scaled + threshold)));
     const int shift = 8 - bits;
@@ -165,7 +171,8 @@ struct Rgb8 {
     std::uint8_t r, g, b;
 };
 
-std::vector<Rgb8> toRgb565Levels(const Canvas& canvas) {
+std::vector<Rgb8> toRgb565Levels(const Canvas& canvas)
+{
     std::vector<Rgb8> out(canvas.size());
     for (int y = 0; y < kPaneSize; ++y) {
         for (int x = 0; x < kPaneSize; ++x) {
@@ -179,11 +186,14 @@ std::vector<Rgb8> toRgb565Levels(const Canvas& canvas) {
     return out;
 }
 
-void putLe(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(std::uint8_t(value >> (8 * i)));
+void putLe(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(std::uint8_t(value >> (8 * i)));
 }
 
-bool writeBmp(const std::string& path, const std::vector<Rgb8>& pixels) {
+bool writeBmp(const std::string& path, const std::vector<Rgb8>& pixels)
+{
     constexpr std::uint32_t kFileHeaderSize = 14, kInfoHeaderSize = 40;
     const std::uint32_t rowBytes = (kPaneSize * 3 + 3) & ~3u;
     const std::uint32_t imageBytes = rowBytes * kPaneSize;
@@ -193,18 +203,18 @@ bool writeBmp(const std::string& path, const std::vector<Rgb8>& pixels) {
     out.push_back('B');
     out.push_back('M');
     putLe(out, offset + imageBytes, 4);
-    putLe(out, 0, 4);  // reserved
+    putLe(out, 0, 4); // reserved
     putLe(out, offset, 4);
     putLe(out, kInfoHeaderSize, 4);
-    putLe(out, kPaneSize, 4);  // width
-    putLe(out, kPaneSize, 4);  // positive height: rows stored bottom-up
-    putLe(out, 1, 2);          // planes
-    putLe(out, 24, 2);         // bits per pixel
-    putLe(out, 0, 4);          // no compression
+    putLe(out, kPaneSize, 4); // width
+    putLe(out, kPaneSize, 4); // positive height: rows stored bottom-up
+    putLe(out, 1, 2);         // planes
+    putLe(out, 24, 2);        // bits per pixel
+    putLe(out, 0, 4);         // no compression
     putLe(out, imageBytes, 4);
-    putLe(out, 2835, 4);  // 72 dpi, horizontally and vertically
+    putLe(out, 2835, 4); // 72 dpi, horizontally and vertically
     putLe(out, 2835, 4);
-    putLe(out, 0, 4);  // no palette
+    putLe(out, 0, 4); // no palette
     putLe(out, 0, 4);
     for (int y = kPaneSize - 1; y >= 0; --y) {
         for (int x = 0; x < kPaneSize; ++x) {
@@ -213,18 +223,21 @@ bool writeBmp(const std::string& path, const std::vector<Rgb8>& pixels) {
             out.push_back(p.g);
             out.push_back(p.r);
         }
-        for (std::uint32_t pad = kPaneSize * 3; pad < rowBytes; ++pad) out.push_back(0);
+        for (std::uint32_t pad = kPaneSize * 3; pad < rowBytes; ++pad)
+            out.push_back(0);
     }
 
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
+    if (!file)
+        return false;
     const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
     return std::fclose(file) == 0 && written;
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_panes OUTDIR\n");
         return 1;

@@ -137,8 +137,7 @@ int __wrap_SDL_Init(Uint32 flags)
 
 SDL_Surface* __wrap_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags)
 {
-    lifecycle.push_back("SDL_SetVideoMode " + std::to_string(width) + "x" + std::to_string(height) +
-                        "x" + std::to_string(bpp) + " flags " + std::to_string(flags));
+    lifecycle.push_back("SDL_SetVideoMode " + std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(bpp) + " flags " + std::to_string(flags));
     if (fail.setVideoMode) {
         SDL_SetError("injected SDL_SetVideoMode failure");
         return nullptr;
@@ -148,8 +147,7 @@ SDL_Surface* __wrap_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flag
 
 int __wrap_Mix_OpenAudio(int frequency, Uint16 format, int channels, int chunksize)
 {
-    lifecycle.push_back("Mix_OpenAudio " + std::to_string(frequency) + " " + std::to_string(format) +
-                        " " + std::to_string(channels) + " " + std::to_string(chunksize));
+    lifecycle.push_back("Mix_OpenAudio " + std::to_string(frequency) + " " + std::to_string(format) + " " + std::to_string(channels) + " " + std::to_string(chunksize));
     if (fail.openAudio) {
         SDL_SetError("injected Mix_OpenAudio failure");
         return -1;

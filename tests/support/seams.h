@@ -29,20 +29,20 @@ struct Faults {
 
 // One library call, in the order made, while recording is on.
 struct Call {
-    std::string name;          // "blit", "fill", "free", "flip", "create", "render", "lock", ...
+    std::string name; // "blit", "fill", "free", "flip", "create", "render", "lock", ...
     SDL_Surface* src = nullptr;
     SDL_Surface* dst = nullptr;
     bool hasSrcRect = false;
     SDL_Rect srcRect = {0, 0, 0, 0};
     SDL_Rect dstRect = {0, 0, 0, 0}; // as passed, before SDL clips it
     Uint32 colour = 0;
-    bool wholeSurface = false;       // a fill with no rectangle
+    bool wholeSurface = false; // a fill with no rectangle
 };
 
 extern Faults fail;
-extern int grantedDepth;            // when non-zero, the display is opened at this depth instead
+extern int grantedDepth;              // when non-zero, the display is opened at this depth instead
 extern std::function<Uint32()> clock; // when set, SDL_GetTicks() returns its value
-extern bool feedEvents;             // when true, SDL_PollEvent takes from `events` only
+extern bool feedEvents;               // when true, SDL_PollEvent takes from `events` only
 extern std::deque<SDL_Event> events;
 extern std::function<void(int)> onFlip; // called after each flip with the flip count so far
 extern int flips;
