@@ -1,4 +1,5 @@
 // Start-up, shutdown, messages, loaders, blits and fills.
+#include "fatal_exit.h"
 #include "toolkit.h"
 
 #include <SDL/SDL_image.h>
@@ -49,18 +50,12 @@ bool reportLibraryError()
     return false;
 }
 
-[[noreturn]] void fail(const std::string& message)
-{
-    printError(message);
-    std::exit(1);
-}
-
 // Loads and converts to the display format; the loaded original is no longer needed either way.
 SDL_Surface* loadConverted(const std::string& path)
 {
     SDL_Surface* loaded = IMG_Load(path.c_str());
     if (loaded == nullptr) {
-        fail("Image load error!  File: " + path);
+        exitOnFatalError("Image load error!  File: " + path);
     }
     SDL_Surface* converted = SDL_DisplayFormat(loaded);
     SDL_FreeSurface(loaded);
@@ -119,6 +114,21 @@ void shutdownToMenu()
     execl(kMenuProgram, kMenuProgram, static_cast<char*>(nullptr));
 }
 
+void exitOnFatalError(const std::string& line)
+{
+    printError(line);
+    // Left open, the mixer's audio thread runs on while the process tears
+    // itself down, and under sdl12-compat it now and then dies there: a
+    // segmentation fault in place of a clean status 1.
+    int frequency = 0;
+    Uint16 format = 0;
+    int channels = 0;
+    while (Mix_QuerySpec(&frequency, &format, &channels) != 0) {
+        Mix_CloseAudio();
+    }
+    std::exit(1);
+}
+
 void printLine(const std::string& text) { std::fprintf(stdout, "%s\n", text.c_str()); }
 void printError(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
 
@@ -129,7 +139,7 @@ SDL_Joystick* openJoystick()
     }
     SDL_Joystick* joystick = SDL_JoystickOpen(0);
     if (joystick == nullptr) {
-        fail("Couldn't open joystick");
+        exitOnFatalError("Couldn't open joystick");
     }
     return joystick;
 }
@@ -138,7 +148,7 @@ TTF_Font* loadFont(const std::string& path, int pointSize)
 {
     TTF_Font* font = TTF_OpenFont(path.c_str(), pointSize);
     if (font == nullptr) {
-        fail("Font load failed! : " + path);
+        exitOnFatalError("Font load failed! : " + path);
     }
     return font;
 }
@@ -148,7 +158,7 @@ Mix_Chunk* loadSound(const std::string& path)
     // The mixer closes the stream itself; a file that cannot be opened fails like one that cannot be decoded.
     Mix_Chunk* sound = Mix_LoadWAV_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
     if (sound == nullptr) {
-        fail("Soundfx load error! File: " + path);
+        exitOnFatalError("Soundfx load error! File: " + path);
     }
     return sound;
 }
@@ -157,7 +167,7 @@ Mix_Music* loadMusic(const std::string& path)
 {
     Mix_Music* music = Mix_LoadMUS(path.c_str());
     if (music == nullptr) {
-        fail("Music load error! File: " + path);
+        exitOnFatalError("Music load error! File: " + path);
     }
     return music;
 }

@@ -1,4 +1,5 @@
 // Single pixels, the lock bracket, three shapes and two small helpers.
+#include "fatal_exit.h"
 #include "toolkit.h"
 
 #include <cmath>
@@ -81,8 +82,7 @@ void lockSurface(SDL_Surface* surface)
     if (SDL_LockSurface(surface) < 0) {
         // Drawing on a surface we may not touch would corrupt memory; a demo
         // has nothing better to do than stop.
-        printError(SDL_GetError());
-        std::exit(1);
+        exitOnFatalError(SDL_GetError());
     }
 }
 

@@ -13,7 +13,9 @@
 //   path and end the process with exit(1): a demo without its data cannot do
 //   anything useful, and callers then never see a null handle. The one
 //   exception is a failed conversion to the display format, which returns
-//   null. Results of blits, fills and flips are never examined.
+//   null. A fatal exit stops the audio device first, so that the mixer's
+//   thread is not left running while the process ends, and shuts nothing
+//   else down. Results of blits, fills and flips are never examined.
 //
 // The 16-bit rectangle wrap
 //   Blits and fills take int positions and sizes but SDL_Rect holds signed
