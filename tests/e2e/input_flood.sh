@@ -19,6 +19,7 @@ start_virtual_display || exit 1
 trap stop_virtual_display EXIT
 
 for program in glass_scroller_en glass_scroller_tr; do
+    before=$failures
     errors=$(mktemp)
     (cd "$build" && exec "./$program" w 2>"$errors") &
     pid=$!
@@ -42,7 +43,7 @@ for program in glass_scroller_en glass_scroller_tr; do
     [ "$code" = 0 ] || fail "$program: expected status 0 after Escape in the flood, got $code"
     [ ! -s "$errors" ] || fail "$program: wrote to standard error: $(head -c 300 "$errors")"
     rm -f "$errors"
-    echo "ok   $program: Escape in a flood of 3000 input events ends the run"
+    [ "$failures" != "$before" ] || echo "ok   $program: Escape in a flood of 3000 input events ends the run"
 done
 
 echo "$failures failures"
