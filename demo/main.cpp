@@ -39,20 +39,12 @@ bool isQuitRequest(const SDL_Event& event)
     }
 }
 
-int keepQuitRequests(const SDL_Event* event) { return isQuitRequest(*event) ? 1 : 0; }
-
 // SDL 1.2 holds at most 128 pending events and drops whatever comes after:
 // between two slow frames a sweep of the mouse, a held-down axis or a burst
-// of other keys would push Escape out. Only quit requests are ever queued.
-void queueOnlyQuitRequests()
-{
-    for (int type = SDL_NOEVENT + 1; type < SDL_NUMEVENTS; ++type) {
-        if (type != SDL_QUIT && type != SDL_KEYDOWN && type != SDL_JOYBUTTONDOWN) {
-            SDL_EventState(static_cast<Uint8>(type), SDL_IGNORE);
-        }
-    }
-    SDL_SetEventFilter(keepQuitRequests);
-}
+// of other keys would push Escape out. So only quit requests are queued. A
+// filter does it rather than SDL_EventState, which empties the whole queue
+// each time it is called and would lose a quit request made during start-up.
+int keepQuitRequests(const SDL_Event* event) { return isQuitRequest(*event) ? 1 : 0; }
 
 } // namespace
 
@@ -62,7 +54,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     SDL_Surface* screen = getScreen();
-    queueOnlyQuitRequests();
+    SDL_SetEventFilter(keepQuitRequests);
     SDL_ShowCursor(0);
     bool quit = false;
     Mix_Music* music = loadMusic(kMusicPath);
