@@ -39,12 +39,29 @@ bool isQuitRequest(const SDL_Event& event)
     }
 }
 
+int keepQuitRequests(const SDL_Event* event) { return isQuitRequest(*event) ? 1 : 0; }
+
 // SDL 1.2 holds at most 128 pending events and drops whatever comes after:
 // between two slow frames a sweep of the mouse, a held-down axis or a burst
-// of other keys would push Escape out. So only quit requests are queued. A
-// filter does it rather than SDL_EventState, which empties the whole queue
-// each time it is called and would lose a quit request made during start-up.
-int keepQuitRequests(const SDL_Event* event) { return isQuitRequest(*event) ? 1 : 0; }
+// of other keys would push Escape out. So only quit requests are queued.
+// Setting a filter empties the queue in the classic library, so a request
+// made while the display was opening is taken out first and put back after.
+void queueOnlyQuitRequests()
+{
+    SDL_Event event;
+    SDL_Event request;
+    bool requested = false;
+    while (SDL_PollEvent(&event) != 0) {
+        if (isQuitRequest(event)) {
+            request = event;
+            requested = true;
+        }
+    }
+    SDL_SetEventFilter(keepQuitRequests);
+    if (requested) {
+        SDL_PushEvent(&request);
+    }
+}
 
 } // namespace
 
@@ -54,7 +71,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     SDL_Surface* screen = getScreen();
-    SDL_SetEventFilter(keepQuitRequests);
+    queueOnlyQuitRequests();
     SDL_ShowCursor(0);
     bool quit = false;
     Mix_Music* music = loadMusic(kMusicPath);
