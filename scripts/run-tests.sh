@@ -1,12 +1,74 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything from scratch in build-tests/,
-# and runs every test (headless; the window tests start their own Xvfb).
+# Installs what is missing, builds everything from scratch and runs every
+# test (headless; the window tests start their own Xvfb), three times over:
+#   classic      build-tests/ on the classic SDL 1.2
+#   compat       the same build on sdl12-compat, the SDL 1.2 API over SDL 2
+#   sanitizers   build-asan/ with AddressSanitizer, UndefinedBehaviorSanitizer
+#                and LeakSanitizer, on the classic SDL 1.2
+# Name some of them to run only those: bash scripts/run-tests.sh classic compat
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+flavours=("$@")
+[ ${#flavours[@]} -gt 0 ] || flavours=(classic compat sanitizers)
+for flavour in "${flavours[@]}"; do
+    case $flavour in
+    classic | compat | sanitizers) ;;
+    *)
+        echo "unknown flavour '$flavour': choose from classic, compat, sanitizers" >&2
+        exit 2
+        ;;
+    esac
+done
+wants() { [[ " ${flavours[*]} " == *" $1 "* ]]; }
+
 bash scripts/install-deps.sh --tests
-rm -rf build-tests
-cmake -S . -B build-tests -DBUILD_TESTING=ON >/dev/null
-cmake --build build-tests -j"$(nproc)"
-cd build-tests
-ctest --output-on-failure --no-tests=error
+compat_dir=/usr/lib/x86_64-linux-gnu/sdl12-compat
+
+# build DIR [CMAKE OPTIONS...]: configures and builds from scratch.
+build() {
+    local dir=$1
+    shift
+    rm -rf "$dir"
+    cmake -S . -B "$dir" -DBUILD_TESTING=ON "$@" >/dev/null
+    cmake --build "$dir" -j"$(nproc)"
+}
+
+# suite NAME DIR [ENVIRONMENT...]: runs every test of DIR; remembers a failure.
+failed=()
+suite() {
+    local name=$1 dir=$2
+    shift 2
+    echo "=== $name"
+    if ! (cd "$dir" && env "$@" ctest --output-on-failure --no-tests=error); then
+        failed+=("$name")
+    fi
+}
+
+if wants classic || wants compat; then
+    build build-tests
+fi
+if wants sanitizers; then
+    build build-asan -DGLASS_SANITIZE=ON
+fi
+if wants classic; then
+    suite "classic SDL 1.2" build-tests
+fi
+if wants compat; then
+    # A run that silently fell back on the classic library would prove nothing.
+    if LD_LIBRARY_PATH="$compat_dir" ldd build-tests/glass_scroller_en | grep -q "$compat_dir/libSDL-1.2"; then
+        suite "sdl12-compat" build-tests LD_LIBRARY_PATH="$compat_dir"
+    else
+        echo "sdl12-compat is not where it should be ($compat_dir)"
+        failed+=("sdl12-compat")
+    fi
+fi
+if wants sanitizers; then
+    suite "sanitizers" build-asan
+fi
+
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "FAILED: ${failed[*]}"
+    exit 1
+fi
+echo "All tests passed: ${flavours[*]}"
