@@ -1,6 +1,7 @@
 #include "scroll_scene.h"
 
 #include "edition.h"
+#include "refraction.h"
 #include "toolkit.h"
 
 #include <cmath>
@@ -34,18 +35,6 @@ constexpr PaneSetup kPaneSetups[ScrollScene::kPaneCount] = {
 constexpr int kPaneSize = 120;
 constexpr int kWorkDepth = 16;
 
-constexpr int kBlockSize = 10;
-// Offsets are a tenth of the table's amplitude of 120: at most 12 pixels.
-constexpr Sint32 kOffsetDivisor = 10;
-// The phase advances by one table entry every 5 ms.
-constexpr Uint32 kMsPerPhaseStep = 5;
-// How far each block's two offsets move through the table per row and per
-// column: the vertical wave repeats about every 250 rows and 100 columns,
-// the horizontal one about every 67 rows and 167 columns.
-constexpr Uint32 kDyRowStep = 4;
-constexpr Uint32 kDyColStep = 10;
-constexpr Uint32 kDxRowStep = 15;
-constexpr Uint32 kDxColStep = 6;
 constexpr double kWaveAmplitude = 120.0;
 // The table steps by 3.1415 / 500 radians: 3.1415 as written, not pi, so a
 // period spans about 1000.03 entries rather than exactly 1000.
@@ -117,6 +106,20 @@ void ScrollScene::drawGuideBars(SDL_Surface* target)
 }
 
 void ScrollScene::refractPane(const GlassPane& pane, SDL_Surface* target)
+{
+    if (workSurface == nullptr || !canRebuildDirectly(target, workSurface)) {
+        refractPaneByBlocks(pane, target);
+        return;
+    }
+    const Uint32 phase = SDL_GetTicks() / kMsPerPhaseStep % kWaveHalf;
+    const SDL_Rect square = pane.getPosition();
+    const Uint16 black = static_cast<Uint16>(SDL_MapRGB(getScreen()->format, 0, 0, 0));
+    rebuildSquare(target, workSurface, square.x, square.y, kPaneSize, phase, waveTable, kWaveHalf, black);
+    blit(square.x, square.y, workSurface, target);
+    pane.draw(target);
+}
+
+void ScrollScene::refractPaneByBlocks(const GlassPane& pane, SDL_Surface* target)
 {
     // Without a work surface the pane is still drawn, only unbent.
     if (workSurface != nullptr) {
