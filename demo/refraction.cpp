@@ -8,12 +8,6 @@ namespace {
 
 constexpr int kWordBits = 64;
 
-// The pixels of one work row: bit u of the pair stands for pixel u.
-struct RowBits {
-    Uint64 low = 0;  // pixels 0 to 63
-    Uint64 high = 0; // pixels 64 to 127
-};
-
 // Bits from to to - 1 of one word, both ends first clamped to the word.
 Uint64 wordBits(int from, int to)
 {
@@ -25,8 +19,6 @@ Uint64 wordBits(int from, int to)
     const Uint64 belowTo = to == kWordBits ? ~Uint64{0} : (Uint64{1} << to) - 1;
     return belowTo & ~((Uint64{1} << from) - 1);
 }
-
-RowBits spanBits(int from, int to) { return {wordBits(from, to), wordBits(from - kWordBits, to - kWordBits)}; }
 
 // Calls visit(u) for every pixel u whose bit is set, base being the word's first pixel.
 template <typename Visit>
@@ -64,58 +56,79 @@ void rebuildSquare(SDL_Surface* screen, SDL_Surface* work, Sint16 x, Sint16 y, i
     const SDL_Rect clip = work->clip_rect;
     const int clipRight = clip.x + clip.w;
     const int clipBottom = clip.y + clip.h;
-    // Which work pixels a later block has already written.
-    RowBits written[kMaxDirectSquare] = {};
+    // Which work pixels a later block has already written: word w of row v
+    // holds pixels 64 w to 64 w + 63.
+    Uint64 written[2][kMaxDirectSquare] = {};
+
+    // How much of a block SDL's cut to the screen leaves, per column and per
+    // row of blocks: from cut to limit, counted from the block's corner. The
+    // corner keeps only 16 bits, as in the block's SDL_Rect.
+    int colCut[kMaxDirectSquare];
+    int colLimit[kMaxDirectSquare];
+    int rowCut[kMaxDirectSquare];
+    int rowLimit[kMaxDirectSquare];
+    for (int i = 0; i < blocks; ++i) {
+        const int fromX = static_cast<Sint16>(x + i);
+        const int fromY = static_cast<Sint16>(y + i);
+        colCut[i] = std::max(0, -fromX);
+        colLimit[i] = std::min(kBlockSize, screen->w - fromX);
+        rowCut[i] = std::max(0, -fromY);
+        rowLimit[i] = std::min(kBlockSize, screen->h - fromY);
+    }
 
     lockSurface(screen);
     lockSurface(work);
     for (int row = blocks - 1; row >= 0; --row) {
+        const Uint32 r = static_cast<Uint32>(row);
+        const Uint32 lastCol = static_cast<Uint32>(blocks - 1);
+        // The two table positions of the row's last block, then stepped back
+        // one column at a time: no division per block.
+        Uint32 sineAt = (phase + kDyRowStep * r + kDyColStep * lastCol) % halfSize;
+        Uint32 cosineAt = (phase + kDxRowStep * r + kDxColStep * lastCol) % halfSize;
+        const int fromY = static_cast<Sint16>(y + row);
         for (int col = blocks - 1; col >= 0; --col) {
-            const Uint32 r = static_cast<Uint32>(row);
-            const Uint32 c = static_cast<Uint32>(col);
-            const Sint32 dy = waveTable[(phase + kDyRowStep * r + kDyColStep * c) % halfSize] / kOffsetDivisor;
-            const Sint32 dx = waveTable[halfSize + (phase + kDxRowStep * r + kDxColStep * c) % halfSize] / kOffsetDivisor;
-            // The block's corner on the screen keeps only 16 bits, as in its SDL_Rect.
-            const int fromX = static_cast<Sint16>(x + col);
-            const int fromY = static_cast<Sint16>(y + row);
+            const Sint32 dy = waveTable[sineAt] / kOffsetDivisor;
+            const Sint32 dx = waveTable[halfSize + cosineAt] / kOffsetDivisor;
+            sineAt = sineAt >= kDyColStep ? sineAt - kDyColStep : sineAt + halfSize - kDyColStep;
+            cosineAt = cosineAt >= kDxColStep ? cosineAt - kDxColStep : cosineAt + halfSize - kDxColStep;
             const int toX = col + dx;
             const int toY = row + dy;
-            // Every cut SDL makes moves source and destination together, so a
-            // work pixel u of this block always reads screen pixel u + shiftX.
-            const int shiftX = fromX - toX;
-            const int shiftY = fromY - toY;
-            const int left = std::max({toX, -shiftX, static_cast<int>(clip.x)});
-            const int right = std::min({toX + kBlockSize, screen->w - shiftX, clipRight});
-            const int top = std::max({toY, -shiftY, static_cast<int>(clip.y)});
-            const int bottom = std::min({toY + kBlockSize, screen->h - shiftY, clipBottom});
+            const int left = std::max(toX + colCut[col], static_cast<int>(clip.x));
+            const int right = std::min(toX + colLimit[col], clipRight);
+            const int top = std::max(toY + rowCut[row], static_cast<int>(clip.y));
+            const int bottom = std::min(toY + rowLimit[row], clipBottom);
             if (left >= right || top >= bottom) {
                 continue;
             }
-            const RowBits span = spanBits(left, right);
-            for (int v = top; v < bottom; ++v) {
-                RowBits& done = written[v];
-                const Uint64 freshLow = span.low & ~done.low;
-                const Uint64 freshHigh = span.high & ~done.high;
-                if ((freshLow | freshHigh) == 0) {
-                    continue;
+            // Every cut SDL makes moves source and destination together, so a
+            // work pixel u of this block always reads screen pixel u + shiftX.
+            const int shiftX = static_cast<Sint16>(x + col) - toX;
+            const int shiftY = fromY - toY;
+            const int firstWord = left / kWordBits;
+            const int lastWord = (right - 1) / kWordBits;
+            for (int w = firstWord; w <= lastWord; ++w) {
+                const Uint64 span = wordBits(left - w * kWordBits, right - w * kWordBits);
+                Uint64* done = written[w];
+                for (int v = top; v < bottom; ++v) {
+                    const Uint64 fresh = span & ~done[v];
+                    if (fresh == 0) {
+                        continue;
+                    }
+                    done[v] |= fresh;
+                    const Uint16* from = pixelRow(screen, v + shiftY);
+                    Uint16* to = pixelRow(work, v);
+                    forEachPixel(fresh, w * kWordBits, [&](int u) { to[u] = from[u + shiftX]; });
                 }
-                done.low |= freshLow;
-                done.high |= freshHigh;
-                const Uint16* from = pixelRow(screen, v + shiftY);
-                Uint16* to = pixelRow(work, v);
-                const auto copy = [&](int u) { to[u] = from[u + shiftX]; };
-                forEachPixel(freshLow, 0, copy);
-                forEachPixel(freshHigh, kWordBits, copy);
             }
         }
     }
     // What no block reached keeps the fill, which covers only the clip rectangle.
-    const RowBits inside = spanBits(clip.x, clipRight);
     for (int v = clip.y; v < clipBottom; ++v) {
         Uint16* to = pixelRow(work, v);
-        const auto clear = [&](int u) { to[u] = black; };
-        forEachPixel(inside.low & ~written[v].low, 0, clear);
-        forEachPixel(inside.high & ~written[v].high, kWordBits, clear);
+        for (int w = 0; w < 2; ++w) {
+            const Uint64 inside = wordBits(clip.x - w * kWordBits, clipRight - w * kWordBits);
+            forEachPixel(inside & ~written[w][v], w * kWordBits, [&](int u) { to[u] = black; });
+        }
     }
     unlockSurface(work);
     unlockSurface(screen);

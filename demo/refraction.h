@@ -34,7 +34,8 @@ constexpr Uint32 kDyRowStep = 4;
 constexpr Uint32 kDyColStep = 10;
 constexpr Uint32 kDxRowStep = 15;
 constexpr Uint32 kDxColStep = 6;
-// The widest square the direct pass handles: two 64-bit words of coverage per row.
+// The widest work surface and the most blocks a side the direct pass handles:
+// two 64-bit words of coverage per row.
 constexpr int kMaxDirectSquare = 128;
 
 // --- The direct pass --------------------------------------------------------------
@@ -47,8 +48,9 @@ constexpr int kMaxDirectSquare = 128;
 bool canRebuildDirectly(const SDL_Surface* screen, const SDL_Surface* work);
 
 // Writes into work what the blocks x blocks block blits of a square at
-// (x, y) would leave, with the phase already reduced into the sine half. waveTable is the scene's table: sine half, then cosine
-// half, each halfSize entries. Locks and unlocks both surfaces as the lock
+// (x, y) would leave, blocks being at most kMaxDirectSquare and the phase
+// already reduced into the sine half. waveTable is the scene's table: sine
+// half, then cosine half, each halfSize entries. Locks and unlocks both surfaces as the lock
 // rule says; neither is left locked.
 void rebuildSquare(SDL_Surface* screen, SDL_Surface* work, Sint16 x, Sint16 y, int blocks, Uint32 phase,
                    const Sint32* waveTable, Uint32 halfSize, Uint16 black);

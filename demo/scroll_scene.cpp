@@ -34,6 +34,7 @@ constexpr PaneSetup kPaneSetups[ScrollScene::kPaneCount] = {
 };
 constexpr int kPaneSize = 120;
 constexpr int kWorkDepth = 16;
+static_assert(kPaneSize <= kMaxDirectSquare, "the direct pass keeps two words of coverage per row");
 
 constexpr double kWaveAmplitude = 120.0;
 // The table steps by 3.1415 / 500 radians: 3.1415 as written, not pi, so a
