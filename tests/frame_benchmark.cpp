@@ -7,7 +7,7 @@
 // Build it optimised and run it from the build folder (it reads res/):
 //   cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
 //   cmake --build build-bench -j2 --target frame_benchmark
-//   cd build-bench && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy tests/frame_benchmark
+//   cd build-bench && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy tests/frame_benchmark --benchmark_repetitions=5
 //
 // The scene's own panes are private and slide in on the real clock, so the
 // frames here are put together from the same public steps drawFrame takes,
@@ -95,7 +95,7 @@ void BM_RefractThreePanesByBlocks(benchmark::State& state) { refractThreePanes(s
 BENCHMARK(BM_RefractThreePanesByBlocks)->Unit(benchmark::kMillisecond);
 
 // The console table as usual, keeping each benchmark's processor time per
-// iteration for the summary: on a shared machine the wall clock also counts
+// iteration for the summary (the least of its repetitions): on a shared machine the wall clock also counts
 // the time other programs took.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
@@ -105,7 +105,12 @@ public:
     {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                msPerIteration[run.run_name.function_name] = run.cpu_accumulated_time * 1000.0 / static_cast<double>(run.iterations);
+                // Of repeated runs the least disturbed one counts.
+                const double ms = run.cpu_accumulated_time * 1000.0 / static_cast<double>(run.iterations);
+                const auto kept = msPerIteration.find(run.run_name.function_name);
+                if (kept == msPerIteration.end() || ms < kept->second) {
+                    msPerIteration[run.run_name.function_name] = ms;
+                }
             }
         }
         ConsoleReporter::ReportRuns(runs);
