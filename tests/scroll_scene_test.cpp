@@ -226,8 +226,9 @@ TEST_F(SceneTest, FrameDrawsTextsThenPanesThenBars)
     ASSERT_NE(nullptr, work);
     ASSERT_EQ(2u, texts.size());
 
-    // Each reading of the clock goes into the record: the one after a pane's
-    // picture is that pane's move.
+    // Each reading of the clock goes into the record, to show where each pane
+    // moves: a pane's refraction reads it before its square comes back, its
+    // move after its picture.
     seams::clock = [] {
         if (seams::record) {
             seams::Call reading;
@@ -262,6 +263,7 @@ TEST_F(SceneTest, FrameDrawsTextsThenPanesThenBars)
         }
         return call.name + " of something else onto the screen" + at;
     };
+    auto readings = [](int count) { return std::to_string(count) + " clock readings"; };
     const SDL_Rect starts[] = {{-170, 150, 0, 0}, {-400, 250, 0, 0}, {-630, 200, 0, 0}};
 
     // The first frame moves each pane right after drawing it (the clock is well
@@ -272,21 +274,42 @@ TEST_F(SceneTest, FrameDrawsTextsThenPanesThenBars)
         seams::record = true;
         fresh->drawFrame(screen);
         seams::record = false;
+        // Runs of clock readings after the texts become one entry with their count.
         std::vector<std::string> order;
+        int clockRun = 0;
         for (const seams::Call& call : seams::calls) {
             const std::string what = describe(call);
-            // Only the clock readings right after a pane's picture are kept.
-            const bool afterPane = !order.empty() && order.back().rfind("pane", 0) == 0;
-            if (!what.empty() && (what != "clock" || afterPane)) {
-                order.push_back(what);
+            if (what == "clock") {
+                clockRun += order.size() >= 2 ? 1 : 0; // the scroller's own readings are tested above
+                continue;
             }
+            if (what.empty()) {
+                continue;
+            }
+            if (clockRun > 0) {
+                order.push_back(readings(clockRun));
+                clockRun = 0;
+            }
+            order.push_back(what);
         }
+        // The readings of one refraction, before the first square, and of one
+        // move, after the last pane; between two panes come one of each.
+        auto countAt = [&](size_t index) {
+            return index < order.size() && order[index].find(" clock readings") != std::string::npos ? std::stoi(order[index]) : 0;
+        };
+        const int refraction = countAt(2);
+        const int move = countAt(order.size() - 3);
+        EXPECT_GT(move, 0) << "frame " << frame + 1 << ": no clock reading after the last pane, so no move";
         std::vector<std::string> expected = {"first text", "second text"};
-        for (const SDL_Rect& start : starts) {
-            const std::string at = " at (" + std::to_string(start.x + frame) + ", " + std::to_string(start.y + frame) + ")";
-            expected.insert(expected.end(), {"refracted square" + at, "pane" + at, "clock"});
+        for (int p = 0; p < 3; ++p) {
+            const int before = (p == 0 ? 0 : move) + refraction;
+            if (before > 0) {
+                expected.push_back(readings(before));
+            }
+            const std::string at = " at (" + std::to_string(starts[p].x + frame) + ", " + std::to_string(starts[p].y + frame) + ")";
+            expected.insert(expected.end(), {"refracted square" + at, "pane" + at});
         }
-        expected.insert(expected.end(), {"bar at (0, 125) 800x5", "bar at (0, 475) 800x5"});
+        expected.insert(expected.end(), {readings(move), "bar at (0, 125) 800x5", "bar at (0, 475) 800x5"});
         EXPECT_EQ(expected, order) << "frame " << frame + 1;
     }
 }
