@@ -158,6 +158,12 @@ long long fileSize(const std::string& path)
     return failure ? 0 : static_cast<long long>(size);
 }
 
+// "1 frame", "6 frames".
+std::string counted(long long count, const std::string& noun)
+{
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 std::string seconds(Uint32 ms)
 {
     char text[32];
@@ -307,14 +313,14 @@ int main(int argc, char* argv[])
         }
         progress.end();
         if (ok) {
-            std::string summary = "captured " + std::to_string(span.frameCount()) + " frames at " + std::to_string(span.fps) + " fps, " + seconds(span.durationMs) + " of the show from " + seconds(span.startMs) + ":";
+            std::string summary = "captured " + counted(span.frameCount(), "frame") + " at " + std::to_string(span.fps) + " fps, " + seconds(span.durationMs) + " of the show from " + seconds(span.startMs) + ":";
             const char* separator = " ";
             const auto add = [&](const std::string& what, long long bytes) {
                 summary += separator + what + " (" + std::to_string(bytes) + " bytes)";
                 separator = ", ";
             };
             if (!options.framesDir.empty()) {
-                add(std::to_string(framesWritten) + " PNG files in " + options.framesDir, frameBytes);
+                add(counted(framesWritten, "PNG file") + " in " + options.framesDir, frameBytes);
             }
             if (options.raw) {
                 add("raw RGB24 on standard output",
@@ -324,7 +330,7 @@ int main(int argc, char* argv[])
                 add(options.wavPath, sound.fileBytes());
             }
             if (wantsSheet) {
-                add(options.sheetPath + " with " + std::to_string(options.sheetCount) + " frames",
+                add(options.sheetPath + " with " + counted(options.sheetCount, "frame"),
                     fileSize(options.sheetPath));
             }
             printError(summary);
