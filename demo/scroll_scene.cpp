@@ -144,3 +144,10 @@ void ScrollScene::refractPane(const GlassPane& pane, SDL_Surface* target)
     }
     pane.draw(target);
 }
+
+void ScrollScene::movePanes()
+{
+    for (GlassPane& pane : panes) {
+        pane.move();
+    }
+}
