@@ -213,18 +213,20 @@ TEST_P(EditionTest, TextsStayWithinTheSixteenBitScroll)
 INSTANTIATE_TEST_SUITE_P(Editions, EditionTest, testing::ValuesIn(kEditions),
                          caseName<EditionCase>);
 
-// The build gives each program its edition by the binding file it links; a
-// program linked with the wrong one, or with both records, shows here.
+// The build gives each program, the demo's and the capture's, its edition by
+// the binding file it links; a program linked with the wrong one, or with
+// both records, shows here.
 struct ProgramCase {
-    const char* name;
     const char* program; // in the build folder
     const Edition* own;
     const Edition* other;
 };
 
 const ProgramCase kPrograms[] = {
-    {"glass_scroller_en", "glass_scroller_en", &kEnglishEdition, &kTurkishEdition},
-    {"glass_scroller_tr", "glass_scroller_tr", &kTurkishEdition, &kEnglishEdition},
+    {"glass_scroller_en", &kEnglishEdition, &kTurkishEdition},
+    {"glass_scroller_tr", &kTurkishEdition, &kEnglishEdition},
+    {"glass_capture_en", &kEnglishEdition, &kTurkishEdition},
+    {"glass_capture_tr", &kTurkishEdition, &kEnglishEdition},
 };
 
 class ProgramTest : public testing::TestWithParam<ProgramCase> {};
@@ -247,6 +249,7 @@ TEST_P(ProgramTest, CarriesItsOwnEditionsTextsAndNotTheOthers)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ProgramTest, testing::ValuesIn(kPrograms), caseName<ProgramCase>);
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramTest, testing::ValuesIn(kPrograms),
+                         [](const testing::TestParamInfo<ProgramCase>& info) { return std::string(info.param.program); });
 
 } // namespace
