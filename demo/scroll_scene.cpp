@@ -37,9 +37,12 @@ constexpr int kWorkDepth = 16;
 static_assert(kPaneSize <= kMaxDirectSquare, "the direct pass keeps two words of coverage per row");
 
 constexpr double kWaveAmplitude = 120.0;
-// The table steps by 3.1415 / 500 radians: 3.1415 as written, not pi, so a
-// period spans about 1000.03 entries rather than exactly 1000.
-constexpr double kWaveAngleStep = 3.1415 / 500;
+// Entry i holds the angle (i * 3.1415) / 500 radians: 3.1415 as written, not
+// pi, so a period spans about 1000.03 entries rather than exactly 1000. The
+// product comes first and the division last, as in the design; a step
+// 3.1415 / 500 multiplied in could round differently in the last bit.
+constexpr double kRoughPi = 3.1415;
+constexpr double kEntriesPerHalfTurn = 500;
 
 // Where a text's left edge lies now. The subtraction wraps modulo 2^32 and
 // blit keeps only the low 16 bits, so the scroll repeats every 65536 * 6 ms
@@ -62,7 +65,7 @@ ScrollScene::ScrollScene()
         panes[i].setPosition(kPaneSetups[i].startX, kPaneSetups[i].startY);
     }
     for (int i = 0; i < kWaveHalf; ++i) {
-        const double angle = i * kWaveAngleStep;
+        const double angle = (static_cast<double>(i) * kRoughPi) / kEntriesPerHalfTurn;
         waveTable[i] = static_cast<Sint32>(std::sin(angle) * kWaveAmplitude);
         waveTable[kWaveHalf + i] = static_cast<Sint32>(std::cos(angle) * kWaveAmplitude);
     }
@@ -144,4 +147,11 @@ void ScrollScene::refractPaneByBlocks(const GlassPane& pane, SDL_Surface* target
         blit(square.x, square.y, workSurface, target);
     }
     pane.draw(target);
+}
+
+void ScrollScene::movePanes()
+{
+    for (GlassPane& pane : panes) {
+        pane.move();
+    }
 }

@@ -43,4 +43,9 @@ private:
     SDL_Surface* secondText = nullptr;
     TTF_Font* font = nullptr;
     Sint32 waveTable[kWaveTableSize];
+
+public:
+    // Only the pane moves of drawFrame, nothing drawn: runs the show up to a
+    // moment cheaply, for a capture that starts late in it.
+    void movePanes();
 };

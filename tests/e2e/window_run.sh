@@ -4,7 +4,7 @@
 set -u
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/virtual_display.sh"
+source "$here/../../scripts/virtual_display.sh"
 shots="$build/e2e-screenshots"
 mkdir -p "$shots"
 export SDL_VIDEODRIVER=x11
