@@ -1,7 +1,8 @@
-// What differs between the English and the Turkish build of the demo: the two
-// scroll texts and when and where the second one follows the first. Each
-// program is compiled with exactly one of these records (see kEdition in
-// scroll_scene.cpp); nothing chooses between them at run time.
+// What differs between the English and the Turkish program: the two scroll
+// texts and when and where the second one follows the first. The scene is
+// compiled once and reads kEdition; each program links one binding file
+// (edition_binding_en.cpp or edition_binding_tr.cpp) that says which record
+// kEdition is, so nothing chooses between them at compile time or run time.
 #pragma once
 
 #include <SDL/SDL.h>
@@ -16,10 +17,5 @@ struct Edition {
 extern const Edition kEnglishEdition;
 extern const Edition kTurkishEdition;
 
-// The record this program is built with; the build defines GLASS_EDITION_TR
-// for the Turkish program.
-#ifdef GLASS_EDITION_TR
-inline const Edition& kEdition = kTurkishEdition;
-#else
-inline const Edition& kEdition = kEnglishEdition;
-#endif
+// The record this program is linked with, defined by its binding file.
+extern const Edition& kEdition;

@@ -73,12 +73,16 @@ int main(int argc, char* argv[])
     SDL_Surface* screen = getScreen();
     queueOnlyQuitRequests();
     SDL_ShowCursor(0);
+    // SDL reports the buttons of opened joysticks only: without this, button 8
+    // could never end the run. Null when there is none, and the run goes on.
+    SDL_Joystick* joystick = openJoystick();
     bool quit = false;
     Mix_Music* music = loadMusic(kMusicPath);
     {
         // Every asset is loaded before a note plays.
         ScrollScene scene;
         if (Mix_PlayMusic(music, kLoopForever) == -1) {
+            printError(Mix_GetError());
             return 1;
         }
 
@@ -96,6 +100,9 @@ int main(int argc, char* argv[])
         }
         Mix_FreeMusic(music);
         // The scene goes here, while SDL still owns the memory its surfaces may live in.
+    }
+    if (joystick != nullptr) {
+        SDL_JoystickClose(joystick);
     }
     shutdownMedia();
     return 0;

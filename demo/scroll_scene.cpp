@@ -1,6 +1,7 @@
 #include "scroll_scene.h"
 
 #include "edition.h"
+#include "refraction.h"
 #include "toolkit.h"
 
 #include <cmath>
@@ -33,23 +34,15 @@ constexpr PaneSetup kPaneSetups[ScrollScene::kPaneCount] = {
 };
 constexpr int kPaneSize = 120;
 constexpr int kWorkDepth = 16;
+static_assert(kPaneSize <= kMaxDirectSquare, "the direct pass keeps two words of coverage per row");
 
-constexpr int kBlockSize = 10;
-// Offsets are a tenth of the table's amplitude of 120: at most 12 pixels.
-constexpr Sint32 kOffsetDivisor = 10;
-// The phase advances by one table entry every 5 ms.
-constexpr Uint32 kMsPerPhaseStep = 5;
-// How far each block's two offsets move through the table per row and per
-// column: the vertical wave repeats about every 250 rows and 100 columns,
-// the horizontal one about every 67 rows and 167 columns.
-constexpr Uint32 kDyRowStep = 4;
-constexpr Uint32 kDyColStep = 10;
-constexpr Uint32 kDxRowStep = 15;
-constexpr Uint32 kDxColStep = 6;
 constexpr double kWaveAmplitude = 120.0;
-// The table steps by 3.1415 / 500 radians: 3.1415 as written, not pi, so a
-// period spans about 1000.03 entries rather than exactly 1000.
-constexpr double kWaveAngleStep = 3.1415 / 500;
+// Entry i holds the angle (i * 3.1415) / 500 radians: 3.1415 as written, not
+// pi, so a period spans about 1000.03 entries rather than exactly 1000. The
+// product comes first and the division last, as in the design; a step
+// 3.1415 / 500 multiplied in could round differently in the last bit.
+constexpr double kRoughPi = 3.1415;
+constexpr double kEntriesPerHalfTurn = 500;
 
 // Where a text's left edge lies now. The subtraction wraps modulo 2^32 and
 // blit keeps only the low 16 bits, so the scroll repeats every 65536 * 6 ms
@@ -72,7 +65,7 @@ ScrollScene::ScrollScene()
         panes[i].setPosition(kPaneSetups[i].startX, kPaneSetups[i].startY);
     }
     for (int i = 0; i < kWaveHalf; ++i) {
-        const double angle = i * kWaveAngleStep;
+        const double angle = (static_cast<double>(i) * kRoughPi) / kEntriesPerHalfTurn;
         waveTable[i] = static_cast<Sint32>(std::sin(angle) * kWaveAmplitude);
         waveTable[kWaveHalf + i] = static_cast<Sint32>(std::cos(angle) * kWaveAmplitude);
     }
@@ -118,6 +111,20 @@ void ScrollScene::drawGuideBars(SDL_Surface* target)
 
 void ScrollScene::refractPane(const GlassPane& pane, SDL_Surface* target)
 {
+    if (workSurface == nullptr || !canRebuildDirectly(target, workSurface)) {
+        refractPaneByBlocks(pane, target);
+        return;
+    }
+    const Uint32 phase = SDL_GetTicks() / kMsPerPhaseStep % kWaveHalf;
+    const SDL_Rect square = pane.getPosition();
+    const Uint16 black = static_cast<Uint16>(SDL_MapRGB(getScreen()->format, 0, 0, 0));
+    rebuildSquare(target, workSurface, square.x, square.y, kPaneSize, phase, waveTable, kWaveHalf, black);
+    blit(square.x, square.y, workSurface, target);
+    pane.draw(target);
+}
+
+void ScrollScene::refractPaneByBlocks(const GlassPane& pane, SDL_Surface* target)
+{
     // Without a work surface the pane is still drawn, only unbent.
     if (workSurface != nullptr) {
         SDL_FillRect(workSurface, nullptr, SDL_MapRGB(getScreen()->format, 0, 0, 0));
@@ -140,4 +147,11 @@ void ScrollScene::refractPane(const GlassPane& pane, SDL_Surface* target)
         blit(square.x, square.y, workSurface, target);
     }
     pane.draw(target);
+}
+
+void ScrollScene::movePanes()
+{
+    for (GlassPane& pane : panes) {
+        pane.move();
+    }
 }

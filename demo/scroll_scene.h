@@ -28,7 +28,11 @@ public:
     // The two grey bars that mark the band the panes travel in.
     void drawGuideBars(SDL_Surface* target);
     // Rebuilds the square under the pane from displaced blocks, then draws the pane over it.
+    // Reads and writes the pixels directly where that gives the same picture as the blits.
     void refractPane(const GlassPane& pane, SDL_Surface* target);
+    // The same with one library blit per block: the definition the direct pass
+    // follows, and the way taken when the screen's pixels are laid out otherwise.
+    void refractPaneByBlocks(const GlassPane& pane, SDL_Surface* target);
     // One entry of the wave table, as built at construction.
     Sint32 waveEntry(int index) const { return waveTable[index]; }
 
@@ -39,4 +43,9 @@ private:
     SDL_Surface* secondText = nullptr;
     TTF_Font* font = nullptr;
     Sint32 waveTable[kWaveTableSize];
+
+public:
+    // Only the pane moves of drawFrame, nothing drawn: runs the show up to a
+    // moment cheaply, for a capture that starts late in it.
+    void movePanes();
 };

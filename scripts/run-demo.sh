@@ -33,7 +33,7 @@ if [ -n "${DISPLAY:-}" ] && xdotool getdisplaygeometry >/dev/null 2>&1; then
 fi
 
 echo "No display found: running the demo on a virtual display for ten seconds instead."
-source "$root/tests/e2e/virtual_display.sh"
+source "$root/scripts/virtual_display.sh"
 start_virtual_display
 trap stop_virtual_display EXIT
 export SDL_VIDEODRIVER=x11
@@ -41,7 +41,7 @@ export SDL_VIDEODRIVER=x11
 pid=$!
 shots=$root/build/screenshots
 mkdir -p "$shots"
-rm -f "$shots"/*.png
+rm -f "$shots/$program"-*.png # only this edition's: the other's stay
 window=$(find_demo_window) || { echo "The demo's window did not appear." >&2; exit 1; }
 for second in 2 4 6 8 10; do
     sleep 2

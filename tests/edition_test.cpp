@@ -1,14 +1,17 @@
 // The scroll texts are data, but the scroller trusts them: it renders each as
 // one line with TTF_RenderText_Solid and places the second text at a fixed
-// distance behind the first. These tests pin down the shape of every text and
+// distance behind the first. These tests pin down the shape of every text,
 // check, in the font that ships as res/bigFont.ttf, that the wording still fits
-// that distance.
+// that distance, and look into the two built programs for the texts each was
+// linked with.
 #include "edition.h"
 
 #include <SDL/SDL_ttf.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -209,5 +212,44 @@ TEST_P(EditionTest, TextsStayWithinTheSixteenBitScroll)
 
 INSTANTIATE_TEST_SUITE_P(Editions, EditionTest, testing::ValuesIn(kEditions),
                          caseName<EditionCase>);
+
+// The build gives each program, the demo's and the capture's, its edition by
+// the binding file it links; a program linked with the wrong one, or with
+// both records, shows here.
+struct ProgramCase {
+    const char* program; // in the build folder
+    const Edition* own;
+    const Edition* other;
+};
+
+const ProgramCase kPrograms[] = {
+    {"glass_scroller_en", &kEnglishEdition, &kTurkishEdition},
+    {"glass_scroller_tr", &kTurkishEdition, &kEnglishEdition},
+    {"glass_capture_en", &kEnglishEdition, &kTurkishEdition},
+    {"glass_capture_tr", &kTurkishEdition, &kEnglishEdition},
+};
+
+class ProgramTest : public testing::TestWithParam<ProgramCase> {};
+
+TEST_P(ProgramTest, CarriesItsOwnEditionsTextsAndNotTheOthers)
+{
+    const ProgramCase& c = GetParam();
+    std::ifstream in(c.program, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty()) << "expected the program " << c.program << " in the build folder, got nothing to read";
+    const struct {
+        const char* field;
+        const char* Edition::*text;
+    } fields[] = {{"firstMessage", &Edition::firstMessage}, {"secondMessage", &Edition::secondMessage}};
+    for (const auto& f : fields) {
+        EXPECT_NE(std::string::npos, bytes.find(c.own->*f.text))
+            << c.program << ": expected its own edition's " << f.field << " in the program, got none";
+        EXPECT_EQ(std::string::npos, bytes.find(c.other->*f.text))
+            << c.program << ": expected no trace of the other edition's " << f.field << ", got it";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramTest, testing::ValuesIn(kPrograms),
+                         [](const testing::TestParamInfo<ProgramCase>& info) { return std::string(info.param.program); });
 
 } // namespace

@@ -28,6 +28,7 @@ protected:
     {
         seams::reset();
         seams::feedEvents = true;
+        seams::joysticks = 0; // whatever this machine has plugged in
     }
 
     // Runs the program with the given arguments; after flip number `at`, the events are queued.
@@ -199,6 +200,36 @@ TEST_F(MainTest, TeardownFreesTheSceneBeforeTheLibrariesStop)
     EXPECT_EQ(sdlQuit + 1, life.size()) << "something ran after SDL_Quit: " << joined(life);
 }
 
+// SDL reports joystick buttons only for an opened joystick, so the first one is
+// opened at start-up and closed before the libraries stop; without one the
+// demo runs all the same.
+TEST_F(MainTest, OpensTheFirstJoystickWhenThereIsOneAndClosesItBeforeTheLibrariesStop)
+{
+    for (int present : {0, 1, 2}) {
+        seams::reset();
+        seams::feedEvents = true;
+        seams::joysticks = present;
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(0, runUntil(2, {seams::joyButton(0, 8, true)})) << present << " joysticks";
+        EXPECT_EQ("", testing::internal::GetCapturedStderr()) << present << " joysticks";
+        EXPECT_EQ(3, seams::flips) << present << " joysticks";
+        const size_t opened = indexOf("SDL_JoystickOpen 0");
+        const size_t closed = indexOf("SDL_JoystickClose of the stand-in");
+        const size_t none = seams::lifecycle.size();
+        if (present == 0) {
+            EXPECT_EQ(none, opened) << "got " << joined(seams::lifecycle);
+            EXPECT_EQ(none, closed) << "got " << joined(seams::lifecycle);
+            continue;
+        }
+        EXPECT_EQ(1, std::count(seams::lifecycle.begin(), seams::lifecycle.end(), "SDL_JoystickOpen 0"))
+            << present << " joysticks: expected the first one opened once, got " << joined(seams::lifecycle);
+        EXPECT_LT(indexOf("TTF_Init"), opened) << "got " << joined(seams::lifecycle);
+        EXPECT_LT(opened, indexOf("Mix_PlayMusic -1")) << "got " << joined(seams::lifecycle);
+        EXPECT_LT(closed, indexOf("Mix_CloseAudio")) << "got " << joined(seams::lifecycle);
+        EXPECT_LT(indexOf("Mix_FreeMusic"), closed) << "got " << joined(seams::lifecycle);
+    }
+}
+
 TEST_F(MainTest, FailedStartReturnsOneAndLoadsNothing)
 {
     seams::fail.setVideoMode = true;
@@ -210,13 +241,13 @@ TEST_F(MainTest, FailedStartReturnsOneAndLoadsNothing)
     SDL_Quit();
 }
 
-TEST_F(MainTest, MusicThatWillNotStartEndsTheRunWithOneBeforeAnyFrame)
+TEST_F(MainTest, MusicThatWillNotStartSaysWhyAndEndsTheRunWithOneBeforeAnyFrame)
 {
     seams::fail.playMusic = true;
     seams::record = true;
     testing::internal::CaptureStderr();
     EXPECT_EQ(1, runUntil(1, {seams::quitEvent()}));
-    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    EXPECT_EQ("injected Mix_PlayMusic failure\n", testing::internal::GetCapturedStderr()) << "the mixer's own words, on one line";
     EXPECT_EQ(0, seams::flips);
     // The scene is gone: its six surfaces were freed.
     const long frees = std::count_if(seams::calls.begin(), seams::calls.end(),

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -33,26 +34,30 @@ void stopEverything()
     SDL_Quit();
 }
 
-// Must stay the first test of this program: it sees MediaState as the process starts.
+std::string stateText()
+{
+    return std::string(getScreen() == nullptr ? "no screen" : "a screen") + ", " + std::to_string(getScreenWidth()) + " x " + std::to_string(getScreenHeight()) + " x " + std::to_string(getScreenDepth()) + ", user value " + std::to_string(getUserValue());
+}
+
+// MediaState as the process starts is only to be seen in a process of its own,
+// so this runs in a fresh copy of the test program, whatever ran before here.
 TEST(MediaStartTest, AccessorsBeforeStartThenFailedSdlInitKeepsRequestedGeometry)
 {
-    seams::reset();
-    EXPECT_EQ(nullptr, getScreen());
-    EXPECT_EQ(0, getScreenWidth());
-    EXPECT_EQ(0, getScreenHeight());
-    EXPECT_EQ(0, getScreenDepth());
-    EXPECT_EQ(0, getUserValue());
-
-    seams::fail.sdlInit = true;
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(initMedia(kCaption, 640, 480, 8, 77, 0));
-    EXPECT_EQ("injected SDL_Init failure\n", testing::internal::GetCapturedStderr());
-    EXPECT_EQ(nullptr, getScreen());
-    EXPECT_EQ(640, getScreenWidth());
-    EXPECT_EQ(480, getScreenHeight());
-    EXPECT_EQ(8, getScreenDepth());
-    EXPECT_EQ(77, getUserValue());
-    EXPECT_EQ(std::vector<std::string>{"SDL_Init"}, seams::lifecycle);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            seams::reset();
+            std::fprintf(stderr, "before start: %s\n", stateText().c_str());
+            seams::fail.sdlInit = true;
+            const bool started = initMedia(kCaption, 640, 480, 8, 77, 0);
+            std::fprintf(stderr, "after a failed SDL_Init: %s, %s, calls %s\n", started ? "started" : "not started",
+                         stateText().c_str(), joined(seams::lifecycle).c_str());
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0),
+        testing::Eq("before start: no screen, 0 x 0 x 0, user value 0\n"
+                    "injected SDL_Init failure\n"
+                    "after a failed SDL_Init: not started, no screen, 640 x 480 x 8, user value 77, calls [SDL_Init] \n"));
 }
 
 struct FailedStep {
@@ -130,6 +135,8 @@ TEST_F(StartedMediaTest, StartsInOrderAndSetsTheCaption)
     const std::vector<std::string> expected = {"SDL_Init", "SDL_SetVideoMode 320x200x16 flags 0",
                                                kAudioCall, "TTF_Init"};
     EXPECT_EQ(expected, seams::lifecycle) << "got " << joined(seams::lifecycle);
+    EXPECT_EQ(Uint32(SDL_INIT_EVERYTHING), seams::initFlags)
+        << "expected SDL_Init to start every subsystem (joysticks too), got flags 0x" << std::hex << seams::initFlags;
     char* title = nullptr;
     char* icon = nullptr;
     SDL_WM_GetCaption(&title, &icon);

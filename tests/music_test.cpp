@@ -1,6 +1,6 @@
 // Tests of the demo's soundtrack, "res/zak.dat", as the build generates it.
-// Run with the build folder as working directory: it holds res/zak.dat and
-// the generator make_music.
+// They run in the build folder, which holds res/zak.dat and the generator
+// make_music.
 
 #include <SDL/SDL.h>
 #include <SDL/SDL_mixer.h>
@@ -122,7 +122,7 @@ TEST(Music, LoadsAndPlaysInTheMixer)
     SDL_Quit();
 }
 
-TEST(Music, IsAFourChannelModuleOfAtLeastAMinute)
+TEST(Music, IsAFourChannelModuleWithNothingMissingOrTrailing)
 {
     const std::vector<uint8_t> mod = readFile(kMusicPath);
     ASSERT_GT(mod.size(), kPatternOffset) << "expected a module in " << kMusicPath << ", got " << mod.size() << " bytes";
@@ -140,9 +140,18 @@ TEST(Music, IsAFourChannelModuleOfAtLeastAMinute)
     const int patterns = patternCount(mod);
     EXPECT_EQ(kPatternOffset + patterns * kPatternSize + sampleBytes, mod.size())
         << "with " << patterns << " patterns and " << sampleBytes << " sample bytes";
+}
 
+// Ten 64-row patterns at speed 6 and 125 BPM, 7.68 s each: the tune comes round
+// every 76.8 s, as the README says. One pattern short, it would repeat after 69 s.
+TEST(Music, PlaysTenPatternsIn76Point8SecondsBeforeItRepeats)
+{
+    const std::vector<uint8_t> mod = readFile(kMusicPath);
+    ASSERT_GT(mod.size(), kPatternOffset) << "expected a module in " << kMusicPath << ", got " << mod.size() << " bytes";
+    EXPECT_EQ(10, int(mod[kSongLengthOffset])) << "expected 10 positions in the order list";
+    EXPECT_EQ(10, patternCount(mod)) << "expected 10 patterns";
     const double seconds = secondsBeforeRepeat(mod);
-    EXPECT_GE(seconds, 60.0) << "expected at least a minute before the song repeats, got " << seconds << " s";
+    EXPECT_NEAR(76.8, seconds, 1e-6) << "expected the song to repeat after 76.8 s, got " << seconds << " s";
 }
 
 TEST(Music, GeneratorWritesTheSameBytesEveryTime)

@@ -1,12 +1,14 @@
 // The generated pane pictures: they load through the image library at the
-// size the panes assume, each has its own tint, and each has a bright rim
-// around a dark body, which is what makes it read as glass over the text.
+// size the panes assume, each has its own tint (blue, violet, green), and
+// each has a bright rim around a dark body, which is what makes it read as
+// glass over the text.
 // Runs in the build folder, where the build has written res/glass*.dat.
 
 #include <SDL/SDL.h>
 #include <SDL/SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -16,6 +18,20 @@ namespace {
 constexpr int kPaneSize = 120;
 
 const char* const kPanePaths[] = {"res/glass.dat", "res/glass2.dat", "res/glass3.dat"};
+
+// Each tint by the order of its body's channels, strongest first: a swapped
+// pair of channels in the generator turns it round.
+struct Tint {
+    const char* path;
+    const char* name;
+    const char* channels; // "r", "g", "b", strongest first
+};
+
+const Tint kTints[] = {
+    {"res/glass.dat", "blue", "bgr"},
+    {"res/glass2.dat", "violet", "brg"},
+    {"res/glass3.dat", "green", "gbr"},
+};
 
 struct Rgb {
     double r = 0, g = 0, b = 0;
@@ -98,9 +114,6 @@ protected:
     Picture picture;
 };
 
-// Loading and the 120 x 120 size are checked in SetUp, for every picture.
-TEST_P(PanePicture, LoadsAtPaneSize) { SUCCEED(); }
-
 // Each side of the rim, not just the lit ones, must glint against the body,
 // or the pane loses its outline where it lies over black.
 TEST_P(PanePicture, EveryBevelSideIsBrighterThanTheBody)
@@ -143,6 +156,27 @@ TEST_P(PanePicture, BodyIsDarkEnoughForTheTextToShowThrough)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPanes, PanePicture, testing::ValuesIn(kPanePaths));
+
+class PaneTint : public testing::TestWithParam<Tint> {};
+
+TEST_P(PaneTint, BodyHasItsTint)
+{
+    const Tint& tint = GetParam();
+    Picture picture;
+    ASSERT_TRUE(loadPicture(tint.path, picture)) << "expected " << tint.path << " to load, got: " << IMG_GetError();
+    const Rgb body = picture.interior();
+    std::string order = "rgb";
+    std::sort(order.begin(), order.end(), [&](char a, char b) {
+        auto value = [&](char channel) { return channel == 'r' ? body.r : channel == 'g' ? body.g
+                                                                                         : body.b; };
+        return value(a) > value(b);
+    });
+    EXPECT_EQ(tint.channels, order) << tint.path << ": expected a " << tint.name << " body, channels strongest first "
+                                    << tint.channels << ", got " << describe(body);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPanes, PaneTint, testing::ValuesIn(kTints),
+                         [](const testing::TestParamInfo<Tint>& info) { return std::string(info.param.name); });
 
 // The three panes drift past and over each other; they must be told apart.
 TEST(PanePictures, TintsAreDistinct)

@@ -288,54 +288,36 @@ TEST_F(Pixels, AnUnknownPixelSizeReadsZeroAndWritesNothing)
 
 // --- The lock rule -----------------------------------------------------------
 
-TEST_F(Pixels, SurfacesThatNeedNoLockAreNeverLockedThroughSdl)
+TEST_F(Pixels, OnlySurfacesThatNeedALockAreLockedAndUnlockedOnce)
 {
     struct Case {
         const char* what;
         Uint32 flags;
+        int offset;
+        bool locks;
     };
     const Case cases[] = {
-        {"a plain software surface", 0},
-        {"a colour-keyed surface without RLE", SDL_SRCCOLORKEY},
-        {"a surface with per-surface alpha", SDL_SRCALPHA},
+        {"a plain software surface", 0, 0, false},
+        {"a colour-keyed surface without RLE", SDL_SRCCOLORKEY, 0, false},
+        {"a surface with per-surface alpha", SDL_SRCALPHA, 0, false},
+        {"a hardware surface", SDL_HWSURFACE, 0, true},
+        {"an asynchronous-blit surface", SDL_ASYNCBLIT, 0, true},
+        {"a surface with a pixel offset", 0, 8, true},
     };
     for (const Case& c : cases) {
         seams::reset();
         Surface surface = makeSurface(kW, kH, 32);
         surface->flags |= c.flags;
-        lockSurface(surface.get());
-        unlockSurface(surface.get());
-        EXPECT_EQ(seams::lockCalls, 0) << c.what;
-        EXPECT_EQ(seams::unlockCalls, 0) << c.what;
-        surface->flags &= ~c.flags;
-    }
-}
-
-TEST_F(Pixels, SurfacesThatNeedALockAreLockedAndUnlockedOnce)
-{
-    struct Case {
-        const char* what;
-        Uint32 flags;
-        Uint32 offset;
-    };
-    const Case cases[] = {
-        {"a hardware surface", SDL_HWSURFACE, 0},
-        {"an asynchronous-blit surface", SDL_ASYNCBLIT, 0},
-        {"a surface with a pixel offset", 0, 8},
-    };
-    for (const Case& c : cases) {
-        seams::reset();
-        Surface surface = makeSurface(kW, kH, 32);
-        surface->flags |= c.flags;
-        surface->offset = int(c.offset);
+        surface->offset = c.offset;
+        const int calls = c.locks ? 1 : 0;
 
         lockSurface(surface.get());
-        EXPECT_EQ(seams::lockCalls, 1) << c.what << " after lockSurface";
+        EXPECT_EQ(seams::lockCalls, calls) << c.what << " after lockSurface";
         EXPECT_EQ(seams::unlockCalls, 0) << c.what << " after lockSurface";
-        EXPECT_EQ(surface->locked, 1) << c.what;
+        EXPECT_EQ(surface->locked, calls) << c.what;
         unlockSurface(surface.get());
-        EXPECT_EQ(seams::lockCalls, 1) << c.what << " after unlockSurface";
-        EXPECT_EQ(seams::unlockCalls, 1) << c.what << " after unlockSurface";
+        EXPECT_EQ(seams::lockCalls, calls) << c.what << " after unlockSurface";
+        EXPECT_EQ(seams::unlockCalls, calls) << c.what << " after unlockSurface";
         EXPECT_EQ(surface->locked, 0) << c.what;
 
         surface->flags &= ~c.flags;

@@ -1,5 +1,5 @@
 // The scroller, the guide bars and the scene's life, for the edition this
-// program is built with (the build compiles this file once per edition).
+// program is linked with (the build links this file once with each edition).
 #include "edition.h"
 #include "scroll_scene.h"
 #include "seams.h"
@@ -81,15 +81,34 @@ protected:
 ScrollScene* SceneTest::scene = nullptr;
 std::vector<seams::Call> SceneTest::made;
 
-#ifdef GLASS_EDITION_TR
-constexpr Uint32 kLastAlone = 84999;
-constexpr Sint16 kSecondAtStart = 1634; // 800 - 85000 / 6 + 15000
-constexpr Uint32 kSecondEnters = 90006;
-#else
-constexpr Uint32 kLastAlone = 79999;
-constexpr Sint16 kSecondAtStart = 967; // 800 - 80000 / 6 + 13500
-constexpr Uint32 kSecondEnters = 81006;
-#endif
+// When each edition's second text starts and where it is then. Worked out by
+// hand from the edition's numbers, not from the record, so a record that
+// changes is caught here too.
+struct EditionTiming {
+    const Edition* edition;
+    const char* name;
+    Uint32 lastAlone;     // the last tick count with the first text alone
+    Sint32 offset;        // from the first text's left edge to the second's
+    Sint16 secondAtStart; // 800 - start / 6 + offset
+    Uint32 secondEnters;  // the first tick count with the second text at x 799
+};
+
+const EditionTiming kTimings[] = {
+    {&kEnglishEdition, "English", 79999, 13500, 967, 81006},
+    {&kTurkishEdition, "Turkish", 84999, 15000, 1634, 90006},
+};
+
+// The row for the edition this program is linked with.
+const EditionTiming& timing()
+{
+    for (const EditionTiming& t : kTimings) {
+        if (t.edition == &kEdition) {
+            return t;
+        }
+    }
+    ADD_FAILURE() << "kEdition is neither the English nor the Turkish record";
+    return kTimings[0];
+}
 
 TEST_F(SceneTest, FirstTextMovesOnePixelEverySixMillisecondsAndWrapsAt16Bits)
 {
@@ -108,28 +127,36 @@ TEST_F(SceneTest, FirstTextMovesOnePixelEverySixMillisecondsAndWrapsAt16Bits)
 
 TEST_F(SceneTest, SecondTextFollowsFromItsStartTime)
 {
+    const EditionTiming& t = timing();
+    SCOPED_TRACE(std::string(t.name) + " edition");
     EXPECT_FALSE(scrollAt(0).second.has_value());
-    EXPECT_FALSE(scrollAt(kLastAlone).second.has_value()) << "second text drawn at " << kLastAlone << " ms";
+    EXPECT_FALSE(scrollAt(t.lastAlone).second.has_value()) << "second text drawn at " << t.lastAlone << " ms";
 
-    const TextBlits atStart = scrollAt(kEdition.secondMessageStart);
-    ASSERT_TRUE(atStart.second.has_value()) << "no second text at " << kEdition.secondMessageStart << " ms";
-    EXPECT_EQ(kSecondAtStart, atStart.second->x);
+    const TextBlits atStart = scrollAt(t.lastAlone + 1);
+    ASSERT_TRUE(atStart.second.has_value()) << "no second text at " << t.lastAlone + 1 << " ms";
+    EXPECT_EQ(t.secondAtStart, atStart.second->x);
     EXPECT_EQ(252, atStart.second->y);
 
-    const TextBlits entering = scrollAt(kSecondEnters);
+    const TextBlits entering = scrollAt(t.secondEnters);
     ASSERT_TRUE(entering.second.has_value());
-    EXPECT_EQ(799, entering.second->x) << "at " << kSecondEnters << " ms";
-    EXPECT_EQ(800, scrollAt(kSecondEnters - 1).second->x);
+    EXPECT_EQ(799, entering.second->x) << "at " << t.secondEnters << " ms";
+    EXPECT_EQ(800, scrollAt(t.secondEnters - 1).second->x);
 
     // One period later the pair comes round again at the same distance.
-    const TextBlits later = scrollAt(kSecondEnters + 393216);
+    const TextBlits later = scrollAt(t.secondEnters + 393216);
     ASSERT_TRUE(later.second.has_value());
     EXPECT_EQ(799, later.second->x);
+
+    // The gate is an unsigned comparison: read as signed, these would be
+    // negative and the second text would vanish after 24.8 days.
+    for (Uint32 ticks : {0x7FFFFFFFu, 0x80000000u, 0x80000001u, 0xFFFFFFFFu}) {
+        EXPECT_TRUE(scrollAt(ticks).second.has_value()) << "no second text at " << ticks << " ms";
+    }
 }
 
 TEST_F(SceneTest, EachPositionReadsTheClockAfreshAndTheGateUsesTheFirstReading)
 {
-    std::vector<Uint32> readings = {kLastAlone, 6, 12, 18};
+    std::vector<Uint32> readings = {timing().lastAlone, 6, 12, 18};
     size_t next = 0;
     seams::clock = [&] { return readings.at(std::min(next++, readings.size() - 1)); };
     seams::record = true;
@@ -138,14 +165,14 @@ TEST_F(SceneTest, EachPositionReadsTheClockAfreshAndTheGateUsesTheFirstReading)
     ASSERT_EQ(1u, seams::calls.size());
     EXPECT_EQ(800 - 1, seams::calls[0].dstRect.x);
 
-    readings = {kEdition.secondMessageStart, 6, 12};
+    readings = {timing().lastAlone + 1, 6, 12};
     next = 0;
     seams::calls.clear();
     scene->drawScroller(getScreen());
     EXPECT_EQ(3u, next);
     ASSERT_EQ(2u, seams::calls.size());
     EXPECT_EQ(799, seams::calls[0].dstRect.x);
-    EXPECT_EQ(static_cast<Sint16>(798 + kEdition.secondMessageOffset), seams::calls[1].dstRect.x);
+    EXPECT_EQ(static_cast<Sint16>(798 + timing().offset), seams::calls[1].dstRect.x);
 }
 
 TEST_F(SceneTest, TextsAreSolidNearWhiteOnATransparentBackground)
@@ -183,37 +210,107 @@ TEST_F(SceneTest, BarsAreFiveGreyRowsAcrossTheScreenAt125And475)
 
 TEST_F(SceneTest, FrameDrawsTextsThenPanesThenBars)
 {
-    seams::setTicks(kEdition.secondMessageStart + 2000);
+    // A scene of its own, so the panes stand where the constructor put them.
     seams::record = true;
-    scene->drawFrame(getScreen());
-    const std::vector<SDL_Surface*> texts = madeSurfaces("render");
-    std::vector<std::string> order;
+    auto fresh = std::make_unique<ScrollScene>();
+    seams::record = false;
+    SDL_Surface* work = nullptr;
+    std::vector<SDL_Surface*> texts;
     for (const seams::Call& call : seams::calls) {
-        std::string what = call.name;
-        if (call.name == "blit" && (call.src == texts[0] || call.src == texts[1])) {
-            what = call.src == texts[0] ? "first text" : "second text";
-        } else if (call.name == "blit" && call.src != nullptr && (call.src->flags & SDL_SRCALPHA)) {
-            what = "pane";
-        } else if (call.name == "fill" && call.dst == getScreen()) {
-            what = "bar";
-        } else {
-            continue; // the ripple's own work
+        if (call.name == "create" && work == nullptr) {
+            work = call.src;
+        } else if (call.name == "render") {
+            texts.push_back(call.src);
         }
-        order.push_back(what);
     }
-    const std::vector<std::string> expected = {"first text", "second text", "pane", "pane", "pane", "bar", "bar"};
-    EXPECT_EQ(expected, order);
-}
+    ASSERT_NE(nullptr, work);
+    ASSERT_EQ(2u, texts.size());
 
-TEST_F(SceneTest, WaveTableHoldsTruncatedSinesThenCosines)
-{
-    struct Case {
-        int index;
-        Sint32 value;
+    // Each reading of the clock goes into the record, to show where each pane
+    // moves: a pane's refraction reads it before its square comes back, its
+    // move after its picture.
+    seams::clock = [] {
+        if (seams::record) {
+            seams::Call reading;
+            reading.name = "clock";
+            seams::calls.push_back(reading);
+        }
+        return Uint32(100000);
     };
-    const Case cases[] = {{0, 0}, {1, 0}, {2, 1}, {250, 119}, {500, 0}, {750, -119}, {15000, 120}, {15001, 119}, {15250, 0}, {15500, -119}, {29999, 119}};
-    for (const Case& c : cases) {
-        EXPECT_EQ(c.value, scene->waveEntry(c.index)) << "entry " << c.index;
+    SDL_Surface* const screen = getScreen();
+    auto describe = [&](const seams::Call& call) -> std::string {
+        const std::string at = " at (" + std::to_string(call.dstRect.x) + ", " + std::to_string(call.dstRect.y) + ")";
+        if (call.name == "clock") {
+            return "clock";
+        }
+        if (call.dst != screen) {
+            return ""; // the refraction's own work
+        }
+        if (call.name == "blit" && call.src == texts[0]) {
+            return "first text";
+        }
+        if (call.name == "blit" && call.src == texts[1]) {
+            return "second text";
+        }
+        if (call.name == "blit" && call.src == work && !call.hasSrcRect) {
+            return "refracted square" + at;
+        }
+        if (call.name == "blit" && call.src != nullptr && (call.src->flags & SDL_SRCALPHA) != 0 && !call.hasSrcRect) {
+            return "pane" + at;
+        }
+        if (call.name == "fill" && !call.wholeSurface) {
+            return "bar" + at + " " + std::to_string(call.dstRect.w) + "x" + std::to_string(call.dstRect.h);
+        }
+        return call.name + " of something else onto the screen" + at;
+    };
+    auto readings = [](int count) { return std::to_string(count) + " clock readings"; };
+    const SDL_Rect starts[] = {{-170, 150, 0, 0}, {-400, 250, 0, 0}, {-630, 200, 0, 0}};
+
+    // The first frame moves each pane right after drawing it (the clock is well
+    // past the last move); the second, at the same tick count, shows each one
+    // step further on.
+    for (int frame = 0; frame < 2; ++frame) {
+        seams::calls.clear();
+        seams::record = true;
+        fresh->drawFrame(screen);
+        seams::record = false;
+        // Runs of clock readings after the texts become one entry with their count.
+        std::vector<std::string> order;
+        int clockRun = 0;
+        for (const seams::Call& call : seams::calls) {
+            const std::string what = describe(call);
+            if (what == "clock") {
+                clockRun += order.size() >= 2 ? 1 : 0; // the scroller's own readings are tested above
+                continue;
+            }
+            if (what.empty()) {
+                continue;
+            }
+            if (clockRun > 0) {
+                order.push_back(readings(clockRun));
+                clockRun = 0;
+            }
+            order.push_back(what);
+        }
+        // The readings of one refraction, before the first square, and of one
+        // move, after the last pane; between two panes come one of each.
+        auto countAt = [&](size_t index) {
+            return index < order.size() && order[index].find(" clock readings") != std::string::npos ? std::stoi(order[index]) : 0;
+        };
+        const int refraction = countAt(2);
+        const int move = countAt(order.size() - 3);
+        EXPECT_GT(move, 0) << "frame " << frame + 1 << ": no clock reading after the last pane, so no move";
+        std::vector<std::string> expected = {"first text", "second text"};
+        for (int p = 0; p < 3; ++p) {
+            const int before = (p == 0 ? 0 : move) + refraction;
+            if (before > 0) {
+                expected.push_back(readings(before));
+            }
+            const std::string at = " at (" + std::to_string(starts[p].x + frame) + ", " + std::to_string(starts[p].y + frame) + ")";
+            expected.insert(expected.end(), {"refracted square" + at, "pane" + at});
+        }
+        expected.insert(expected.end(), {readings(move), "bar at (0, 125) 800x5", "bar at (0, 475) 800x5"});
+        EXPECT_EQ(expected, order) << "frame " << frame + 1;
     }
 }
 
@@ -251,6 +348,9 @@ TEST(SceneLifeTest, BuildsInOrderAndFreesItsSurfacesOnceThenThePanesLastFirst)
         }
     }
     ASSERT_EQ(3u, pictures.size());
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        EXPECT_EQ(175, pictures[i]->format->alpha) << "pane " << i + 1 << ": expected alpha 175";
+    }
 
     seams::calls.clear();
     scene.reset();

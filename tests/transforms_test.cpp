@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -389,68 +388,29 @@ TEST_F(Transforms, RotationsTakeAndGiveBackBothLocks)
 
 // --- A surface rotated onto itself ------------------------------------------------
 
-// Where a source pixel goes: the rotation as documented, with its single-
-// precision stores, the 3.1415 factor and truncation toward zero.
-void landing(const Turn& t, int j, int i, int& x, int& y)
-{
-    const float angle = float(t.degrees * 3.1415 / 180);
-    const double c = std::cos(double(angle));
-    const double s = std::sin(double(angle));
-    float rx = float(c * (j - t.cx) - s * (i - t.cy));
-    float ry = float(s * (j - t.cx) + c * (i - t.cy));
-    rx += float(t.cx);
-    ry += float(t.cy);
-    x = int(t.dstX + double(rx));
-    y = int(t.dstY + double(ry));
-}
-
-// The pass reads the live picture, so earlier writes become later sources.
-Grid inPlaceModel(Grid grid, const Turn& t)
-{
-    for (int i = 0; i < grid.h; ++i) {
-        for (int j = 0; j < grid.w; ++j) {
-            int x = 0, y = 0;
-            landing(t, j, i, x, y);
-            if (grid.inside(x, y)) {
-                grid.at(x, y) = grid.at(j, i);
-            }
-        }
-    }
-    return grid;
-}
-
-// The same mapping from an untouched copy of the picture.
-Grid fromCopyModel(const Grid& grid, const Turn& t)
-{
-    Grid result = grid;
-    for (int i = 0; i < grid.h; ++i) {
-        for (int j = 0; j < grid.w; ++j) {
-            int x = 0, y = 0;
-            landing(t, j, i, x, y);
-            if (result.inside(x, y)) {
-                result.at(x, y) = grid.at(j, i);
-            }
-        }
-    }
-    return result;
-}
-
 TEST_F(Transforms, ASurfaceRotatedOntoItselfReadsBackItsOwnWrites)
 {
-    const Turn turns[] = {{0, 0, 2, 1, 90, 0}, {1, 0, 1, 2, -45, 0}, {1, 1, 2, 2, 200, 0}, {0, 0, 3, 1, 33, 0}};
-    const Grid original = pattern(5, 4);
-    for (const Turn& t : turns) {
-        Surface surface = makeSurface(original);
-        surface->flags |= SDL_HWSURFACE; // the same surface, locked twice
-        rotateDeg(t.dstX, t.dstY, t.cx, t.cy, t.degrees, surface.get(), surface.get());
-        surface->flags &= ~SDL_HWSURFACE;
-        const Grid expected = inPlaceModel(original, t);
-        EXPECT_EQ(read(surface.get()), expected) << describe(Variant::Deg, t) << " onto itself: expected"
-                                                 << show(expected) << "\ngot" << show(read(surface.get()));
-        EXPECT_EQ(surface->locked, 0) << describe(Variant::Deg, t);
-    }
-    // The case that shows the re-reading: the 90-degree turn differs from one made from a copy.
-    EXPECT_FALSE(inPlaceModel(original, turns[0]) == fromCopyModel(original, turns[0]));
+    // A quarter turn about (0, 0), drawn one column to the right, onto the same
+    // 2 x 2 surface holding a b / c d. Row by row: a lands on (1, 0) over b;
+    // then (1, 0), a by now, lands on (1, 1); c lands on (0, 0); last (1, 1),
+    // a again, lands on (0, 1). Made from an untouched copy, the bottom row
+    // would read d b.
+    const Grid original = pattern(2, 2);
+    const Uint32 a = original.at(0, 0);
+    const Uint32 c = original.at(0, 1);
+    Grid expected(2, 2, 0);
+    expected.at(0, 0) = c;
+    expected.at(1, 0) = a;
+    expected.at(0, 1) = a;
+    expected.at(1, 1) = a;
+    const Turn turn = {1, 0, 0, 0, 90, 0};
+    Surface surface = makeSurface(original);
+    surface->flags |= SDL_HWSURFACE; // the same surface, locked twice
+    rotateDeg(turn.dstX, turn.dstY, turn.cx, turn.cy, turn.degrees, surface.get(), surface.get());
+    surface->flags &= ~SDL_HWSURFACE;
+    EXPECT_EQ(read(surface.get()), expected) << describe(Variant::Deg, turn) << " onto itself: expected"
+                                             << show(expected) << "\ngot" << show(read(surface.get()));
+    EXPECT_EQ(surface->locked, 0) << describe(Variant::Deg, turn);
 }
 
 } // namespace

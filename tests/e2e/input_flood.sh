@@ -6,7 +6,7 @@
 set -u
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/virtual_display.sh"
+source "$here/../../scripts/virtual_display.sh"
 export SDL_VIDEODRIVER=x11
 export SDL_AUDIODRIVER=dummy
 failures=0

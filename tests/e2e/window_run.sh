@@ -4,7 +4,7 @@
 set -u
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/virtual_display.sh"
+source "$here/../../scripts/virtual_display.sh"
 shots="$build/e2e-screenshots"
 mkdir -p "$shots"
 export SDL_VIDEODRIVER=x11
@@ -17,6 +17,17 @@ fail() {
 
 start_virtual_display || exit 1
 trap stop_virtual_display EXIT
+
+# Nothing here assumes how fast frames come: every wait looks at the screen
+# (or the process) again and again until what it waits for is there, giving
+# up only after this many seconds. A machine that takes 130 ms a frame moves
+# the panes one pixel a frame, and the last one has 630 pixels to come in.
+limit=${E2E_WAIT_LIMIT:-300}
+
+# shoot FILE: a picture of the window's corner of the display.
+shoot() {
+    import -window root -crop 800x600+0+0 "$1" 2>/dev/null
+}
 
 # run PROGRAM HOW: starts the program in a window, checks it, ends it by HOW
 # (escape, close or sigterm) and checks that it ended cleanly.
@@ -36,11 +47,13 @@ run() {
     name=$(xdotool getwindowname "$window")
     [ "$name" = ".:Zorv scroll by Quillane:. 7.7.2007" ] || fail "$program: caption '$name'"
 
-    sleep 1.5
-    import -window root -crop 800x600+0+0 "$shots/$program-$how.png" 2>/dev/null
-    local lit
-    lit=$(convert "$shots/$program-$how.png" -format '%[fx:mean>0.01]' info: 2>/dev/null)
-    [ "$lit" = "1" ] || fail "$program: the window shows nothing ($shots/$program-$how.png)"
+    local lit=0 deadline=$((SECONDS + limit))
+    while [ "$lit" != 1 ] && [ $SECONDS -lt $deadline ]; do
+        shoot "$shots/$program-$how.png"
+        lit=$(convert "$shots/$program-$how.png" -format '%[fx:mean>0.01]' info: 2>/dev/null)
+        [ "$lit" = 1 ] || sleep 0.5
+    done
+    [ "$lit" = "1" ] || fail "$program: the window showed nothing within $limit s ($shots/$program-$how.png)"
 
     case $how in
     escape)
@@ -50,12 +63,12 @@ run() {
     close) "$build/close_window" "$window" ;;
     sigterm) kill -TERM "$pid" ;;
     esac
-    for _ in $(seq 1 100); do
-        kill -0 "$pid" 2>/dev/null || break
+    deadline=$((SECONDS + limit))
+    while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
         sleep 0.1
     done
     if kill -0 "$pid" 2>/dev/null; then
-        fail "$program: still running ten seconds after $how"
+        fail "$program: still running $limit s after $how"
         kill -KILL "$pid"
     fi
     wait "$pid"
@@ -67,41 +80,73 @@ run() {
 }
 
 # tinted_pixels SHOT: counts of blue, magenta and green pixels inside the band
-# between the bars, and of tinted pixels outside it.
+# between the bars, and of tinted pixels outside it; then the mean x and y of
+# each colour's pixels in the band, in the same order.
 tinted_pixels() {
     convert "$1" -depth 8 txt:- | awk -F'[,:() ]+' '
         NR > 1 {
-            y = $2; r = $3; g = $4; b = $5
+            x = $1; y = $2; r = $3; g = $4; b = $5
             blue = b > r + 40 && b > g + 10
             magenta = r > g + 30 && b > g + 30
             green = g > r + 30 && g > b + 20
-            if (y >= 124 && y <= 477) { nb += blue; nm += magenta; ng += green }
-            else if (blue || magenta || green) { outside++ }
+            if (y >= 124 && y <= 477) {
+                nb += blue; nm += magenta; ng += green
+                if (blue) { bx += x; by += y }
+                if (magenta) { mx += x; my += y }
+                if (green) { gx += x; gy += y }
+            } else if (blue || magenta || green) { outside++ }
         }
-        END { printf "%d %d %d %d\n", nb, nm, ng, outside }'
+        END {
+            printf "%d %d %d %d", nb, nm, ng, outside
+            printf " %d %d", nb ? bx / nb : -1, nb ? by / nb : -1
+            printf " %d %d", nm ? mx / nm : -1, nm ? my / nm : -1
+            printf " %d %d\n", ng ? gx / ng : -1, ng ? gy / ng : -1
+        }'
 }
 
-# look PROGRAM: once all three panes have slid in, two pictures a fraction of
-# a second apart show them tinted, inside the band, and moving.
+# moved A B: true when the two points, given as "x y", lie at least 3 pixels apart on some axis.
+moved() {
+    local ax ay bx by
+    read -r ax ay <<<"$1"
+    read -r bx by <<<"$2"
+    [ $(((ax - bx) * (ax - bx))) -ge 9 ] || [ $(((ay - by) * (ay - by))) -ge 9 ]
+}
+
+# look PROGRAM: once all three panes have slid in, they show tinted and
+# inside the band; later pictures show each of them somewhere else.
 look() {
-    local program=$1 pid window a b changed
+    local program=$1 pid window a b deadline blue=0 magenta=0 green=0 outside=0 centres later
     (cd "$build" && exec "./$program" w 2>/dev/null) &
     pid=$!
     if window=$(find_demo_window); then
-        sleep 9 # the last pane needs about seven seconds to come in
         a="$shots/$program-panes-1.png"
         b="$shots/$program-panes-2.png"
-        import -window root -crop 800x600+0+0 "$a" 2>/dev/null
-        sleep 0.3
-        import -window root -crop 800x600+0+0 "$b" 2>/dev/null
-        read -r blue magenta green outside < <(tinted_pixels "$a")
+        deadline=$((SECONDS + limit))
+        while [ $SECONDS -lt $deadline ]; do
+            shoot "$a"
+            read -r blue magenta green outside centres < <(tinted_pixels "$a")
+            [ "$blue" -gt 1500 ] && [ "$magenta" -gt 1500 ] && [ "$green" -gt 1500 ] && break
+            sleep 1
+        done
         for count in "$blue" "$magenta" "$green"; do
-            [ "$count" -gt 1500 ] || fail "$program: expected three tinted panes in the band, got blue $blue, magenta $magenta, green $green pixels ($a)"
+            [ "$count" -gt 1500 ] || fail "$program: expected three tinted panes in the band within $limit s, got blue $blue, magenta $magenta, green $green pixels ($a)"
         done
         [ "$outside" -lt 50 ] || fail "$program: $outside tinted pixels outside the band ($a)"
-        changed=$(compare -metric AE "$a" "$b" null: 2>&1 | cut -d' ' -f1)
-        [ "${changed%.*}" -gt 2000 ] || fail "$program: the picture hardly changed in 0.3 s ($changed pixels)"
-        echo "saw  $program: panes blue $blue, magenta $magenta, green $green pixels; $changed pixels changed in 0.3 s"
+
+        local first=($centres) now=() still=3
+        deadline=$((SECONDS + limit))
+        while [ "$still" -gt 0 ] && [ $SECONDS -lt $deadline ]; do
+            sleep 0.2
+            shoot "$b"
+            read -r _ _ _ _ later < <(tinted_pixels "$b")
+            now=($later)
+            still=0
+            for i in 0 2 4; do
+                moved "${first[i]} ${first[i + 1]}" "${now[i]} ${now[i + 1]}" || still=$((still + 1))
+            done
+        done
+        [ "$still" -eq 0 ] || fail "$program: $still of the panes did not move within $limit s (centres ${first[*]} then ${now[*]}; $a, $b)"
+        echo "saw  $program: panes blue $blue, magenta $magenta, green $green pixels; centres ${first[*]} then ${now[*]}"
     else
         fail "$program: no window with the caption appeared"
     fi

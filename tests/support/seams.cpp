@@ -27,11 +27,19 @@ void __real_SDL_FreeSurface(SDL_Surface* surface);
 SDL_Surface* __real_TTF_RenderText_Solid(TTF_Font* font, const char* text, SDL_Color fg);
 SDL_Surface* __real_IMG_Load(const char* file);
 TTF_Font* __real_TTF_OpenFont(const char* file, int ptsize);
+int __real_SDL_NumJoysticks(void);
+SDL_Joystick* __real_SDL_JoystickOpen(int device_index);
+void __real_SDL_JoystickClose(SDL_Joystick* joystick);
 }
 
 namespace seams {
 
 Faults fail;
+Uint32 initFlags = 0;
+int joysticks = -1;
+// Never read through: SDL_Joystick is opaque, and only the seams see this handle.
+static char fakeJoystickStorage;
+SDL_Joystick* const fakeJoystick = reinterpret_cast<SDL_Joystick*>(&fakeJoystickStorage);
 int grantedDepth = 0;
 std::function<Uint32()> clock;
 bool feedEvents = false;
@@ -47,6 +55,8 @@ std::vector<std::string> lifecycle;
 void reset()
 {
     fail = Faults();
+    initFlags = 0;
+    joysticks = -1;
     grantedDepth = 0;
     clock = nullptr;
     feedEvents = false;
@@ -128,6 +138,7 @@ extern "C" {
 int __wrap_SDL_Init(Uint32 flags)
 {
     lifecycle.push_back("SDL_Init");
+    initFlags = flags;
     if (fail.sdlInit) {
         SDL_SetError("injected SDL_Init failure");
         return -1;
@@ -334,10 +345,32 @@ SDL_Surface* __wrap_IMG_Load(const char* file)
     return __real_IMG_Load(file);
 }
 
-} // extern "C"
-
-extern "C" TTF_Font* __wrap_TTF_OpenFont(const char* file, int ptsize)
+TTF_Font* __wrap_TTF_OpenFont(const char* file, int ptsize)
 {
-    seams::lifecycle.push_back(std::string("TTF_OpenFont ") + file + " " + std::to_string(ptsize));
+    lifecycle.push_back(std::string("TTF_OpenFont ") + file + " " + std::to_string(ptsize));
     return __real_TTF_OpenFont(file, ptsize);
 }
+
+int __wrap_SDL_NumJoysticks(void)
+{
+    return joysticks >= 0 ? joysticks : __real_SDL_NumJoysticks();
+}
+
+SDL_Joystick* __wrap_SDL_JoystickOpen(int device_index)
+{
+    lifecycle.push_back("SDL_JoystickOpen " + std::to_string(device_index));
+    if (joysticks >= 0) {
+        return device_index < joysticks ? fakeJoystick : nullptr;
+    }
+    return __real_SDL_JoystickOpen(device_index);
+}
+
+void __wrap_SDL_JoystickClose(SDL_Joystick* joystick)
+{
+    lifecycle.push_back(joystick == fakeJoystick ? "SDL_JoystickClose of the stand-in" : "SDL_JoystickClose");
+    if (joystick != fakeJoystick) {
+        __real_SDL_JoystickClose(joystick);
+    }
+}
+
+} // extern "C"

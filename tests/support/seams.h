@@ -40,9 +40,13 @@ struct Call {
 };
 
 extern Faults fail;
-extern int grantedDepth;              // when non-zero, the display is opened at this depth instead
-extern std::function<Uint32()> clock; // when set, SDL_GetTicks() returns its value
-extern bool feedEvents;               // when true, SDL_PollEvent takes from `events` only
+extern Uint32 initFlags;                 // the flags of the last SDL_Init call
+extern int joysticks;                    // when 0 or more, SDL_NumJoysticks() returns it and
+                                         // SDL_JoystickOpen gives a stand-in handle
+extern SDL_Joystick* const fakeJoystick; // the stand-in handle
+extern int grantedDepth;                 // when non-zero, the display is opened at this depth instead
+extern std::function<Uint32()> clock;    // when set, SDL_GetTicks() returns its value
+extern bool feedEvents;                  // when true, SDL_PollEvent takes from `events` only
 extern std::deque<SDL_Event> events;
 extern std::function<void(int)> onFlip; // called after each flip with the flip count so far
 extern int flips;
@@ -50,7 +54,7 @@ extern int lockCalls;
 extern int unlockCalls;
 extern bool record;
 extern std::vector<Call> calls;
-extern std::vector<std::string> lifecycle; // init and quit calls of the libraries, music calls
+extern std::vector<std::string> lifecycle; // init and quit calls of the libraries, music and joystick calls
 
 void reset();
 void setTicks(Uint32 ticks); // a clock standing still at ticks

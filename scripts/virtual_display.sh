@@ -1,5 +1,5 @@
 # Starts Xvfb on a free display number and points DISPLAY at it; stop with
-# stop_virtual_display. Sourced by the end-to-end tests and the demo runner.
+# stop_virtual_display. Sourced by the demo runner and the end-to-end tests.
 
 start_virtual_display() {
     local n

@@ -1,0 +1,40 @@
+// The capture's clock: which tick count each frame is drawn at, and which
+// samples of the soundtrack go with them. Pure integer arithmetic, so two
+// captures of the same span agree to the millisecond and to the sample.
+//
+// A capture plays the show as a program drawing exactly `fps` frames a second
+// would. Frame k is drawn at the tick count
+//
+//     tick(k) = startMs + floor(k * 1000 / fps)
+//
+// with floor rounding toward minus infinity. Frames 0 to frameCount() - 1 are
+// written: every frame whose tick lies in [startMs, startMs + durationMs).
+// The frames before the start (k < 0, back to the first one at tick 0 or
+// later) are not drawn, but they still move the panes, which travel one step
+// per frame while frames come more than 10 ms apart. When startMs * fps is a
+// multiple of 1000 (any whole second) the grid is that of a capture from 0,
+// so spans captured one after another join without a seam.
+//
+// The sound covers the same span: sample frames firstSample() up to
+// firstSample() + sampleCount() of the music, counted from its first sample,
+// each bound being floor(ms * rate / 1000).
+#pragma once
+
+#include <SDL/SDL.h>
+
+struct FrameSpan {
+    Uint32 startMs = 0;
+    Uint32 durationMs = 0;
+    int fps = 60;
+
+    // The tick count frame k is drawn at; k may be negative, down to firstFrame().
+    Uint32 tick(long long k) const;
+    // The number of frames written.
+    long long frameCount() const;
+    // The earliest frame the show runs through: the first one at tick 0 or later.
+    long long firstFrame() const;
+    // The first sample frame of the music that belongs to the span, at `rate` per second.
+    long long firstSample(int rate) const;
+    // How many sample frames of the music belong to the span.
+    long long sampleCount(int rate) const;
+};

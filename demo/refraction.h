@@ -1,0 +1,56 @@
+// The glass ripple's square, rebuilt by reading and writing 16-bit pixels.
+//
+// The scene's ripple is defined as 14,400 clipped 10 x 10 block blits from
+// the screen into a 120 x 120 work surface, each block over the ones before
+// it. Only the last block to reach a work pixel decides its value, so about
+// 99 of every 100 copies are wasted, and on some SDL builds each small blit
+// costs microseconds. rebuildSquare gives the work surface exactly the
+// pixels those blits would leave, walking the blocks last to first and
+// writing each work pixel once.
+//
+// It reproduces SDL 1.2's clipping blit: a block's source rectangle (its x
+// and y narrowed to 16 bits) is cut to the screen, the destination point
+// moving by what was cut at the left or top, and the destination is cut to
+// the work surface's clip rectangle. Work pixels inside the clip rectangle
+// that no block reaches become the given black; pixels outside it are left
+// alone, as SDL_FillRect with no rectangle leaves them.
+//
+// The caller copies the work surface back to the screen with SDL's own blit.
+#pragma once
+
+#include <SDL/SDL.h>
+
+// --- The ripple's geometry, shared with ScrollScene's block-by-block pass ----
+
+constexpr int kBlockSize = 10;
+// Offsets are a tenth of the table's amplitude of 120: at most 12 pixels.
+constexpr Sint32 kOffsetDivisor = 10;
+// The phase advances by one table entry every 5 ms.
+constexpr Uint32 kMsPerPhaseStep = 5;
+// How far each block's two offsets move through the table per row and per
+// column: the vertical wave repeats about every 250 rows and 100 columns,
+// the horizontal one about every 67 rows and 167 columns.
+constexpr Uint32 kDyRowStep = 4;
+constexpr Uint32 kDyColStep = 10;
+constexpr Uint32 kDxRowStep = 15;
+constexpr Uint32 kDxColStep = 6;
+// The widest work surface and the most blocks a side the direct pass handles:
+// two 64-bit words of coverage per row.
+constexpr int kMaxDirectSquare = 128;
+
+// --- The direct pass --------------------------------------------------------------
+
+// True when a block blit from screen into work would be a plain copy of
+// 16-bit values, so rebuildSquare gives the same pixels: both two bytes a
+// pixel with the same bits and masks, no colour key or surface alpha on the
+// screen, neither surface held locked (SDL refuses to blit then), and a
+// work surface no wider or taller than kMaxDirectSquare.
+bool canRebuildDirectly(const SDL_Surface* screen, const SDL_Surface* work);
+
+// Writes into work what the blocks x blocks block blits of a square at
+// (x, y) would leave, blocks being at most kMaxDirectSquare and the phase
+// already reduced into the sine half. waveTable is the scene's table: sine
+// half, then cosine half, each halfSize entries. Locks and unlocks both surfaces as the lock
+// rule says; neither is left locked.
+void rebuildSquare(SDL_Surface* screen, SDL_Surface* work, Sint16 x, Sint16 y, int blocks, Uint32 phase,
+                   const Sint32* waveTable, Uint32 halfSize, Uint16 black);

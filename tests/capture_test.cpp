@@ -1,0 +1,351 @@
+// The capture's pieces: its clock arithmetic, its command line, its pictures,
+// and the frames it plays against the ones the demo's own loop draws at the
+// same tick counts (the clock comes from the seams here, from the capture
+// program's own wrap in the real thing). Built once per edition.
+#include "capture_options.h"
+#include "contact_sheet.h"
+#include "edition.h"
+#include "frame_timing.h"
+#include "png_output.h"
+#include "seams.h"
+#include "span_player.h"
+#include "toolkit.h"
+
+#include <SDL/SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// --- The clock ----------------------------------------------------------------
+
+TEST(FrameSpanTest, TicksFollowTheGridBackToTheFirstFrameAtZero)
+{
+    struct Case {
+        Uint32 startMs;
+        int fps;
+        long long firstFrame;
+        std::vector<Uint32> ticksFromFirst; // tick(firstFrame), tick(firstFrame + 1), ...
+    };
+    const Case cases[] = {
+        {0, 60, 0, {0, 16, 33, 50, 66, 83, 100}},
+        // 50 ms is on the 60 fps grid: the frames before it are those of a capture from 0.
+        {50, 60, -3, {0, 16, 33, 50, 66, 83}},
+        // 40 ms is not: the grid is anchored at the start and runs back to 6 ms.
+        {40, 60, -2, {6, 23, 40, 56, 73}},
+        {201408, 500, -100704, {0, 2, 4}},
+        {1000, 1, -1, {0, 1000, 2000}},
+        {5, 1000, -5, {0, 1, 2, 3, 4, 5, 6}},
+    };
+    for (const Case& c : cases) {
+        FrameSpan span;
+        span.startMs = c.startMs;
+        span.fps = c.fps;
+        EXPECT_EQ(c.firstFrame, span.firstFrame()) << "start " << c.startMs << " ms at " << c.fps << " fps";
+        for (std::size_t i = 0; i < c.ticksFromFirst.size(); ++i) {
+            const long long k = span.firstFrame() + static_cast<long long>(i);
+            EXPECT_EQ(c.ticksFromFirst[i], span.tick(k)) << "frame " << k << " of start " << c.startMs << " ms at " << c.fps << " fps";
+        }
+    }
+}
+
+TEST(FrameSpanTest, CountsFramesAndSamplesOfASpan)
+{
+    struct Case {
+        Uint32 startMs, durationMs;
+        int fps;
+        long long frames, firstSample, samples;
+    };
+    const Case cases[] = {
+        {0, 1000, 60, 60, 0, 22050},
+        {0, 1001, 60, 61, 0, 22072}, // a frame at 1000 ms lies inside the span
+        {0, 50, 60, 3, 0, 1102},     // ticks 0, 16, 33
+        {1000, 100, 60, 6, 22050, 2205},
+        {80000, 50, 60, 3, 1764000, 1102}, // 80050 ms is 1765102.5 samples: the bound rounds down
+        {76800, 2000, 25, 50, 1693440, 44100},
+        {86400000, 86400000, 1000, 86400000, 1905120000, 1905120000},
+    };
+    for (const Case& c : cases) {
+        FrameSpan span;
+        span.startMs = c.startMs;
+        span.durationMs = c.durationMs;
+        span.fps = c.fps;
+        EXPECT_EQ(c.frames, span.frameCount()) << c.durationMs << " ms from " << c.startMs << " ms at " << c.fps << " fps";
+        EXPECT_EQ(c.firstSample, span.firstSample(22050)) << "start " << c.startMs << " ms";
+        EXPECT_EQ(c.samples, span.sampleCount(22050)) << c.durationMs << " ms from " << c.startMs << " ms";
+    }
+}
+
+// --- The command line -----------------------------------------------------------
+
+ParsedOptions parse(std::vector<std::string> args) { return parseOptions(args); }
+
+TEST(CaptureOptionsTest, ReadsEveryOptionInBothSpellings)
+{
+    const ParsedOptions parsed = parse({"--start", "201.408", "--duration=0.5", "--fps", "25", "--frames", "out",
+                                        "--raw", "--wav=a.wav", "--sheet", "s.png", "--sheet-count", "7"});
+    ASSERT_EQ("", parsed.error);
+    const CaptureOptions& o = parsed.options;
+    EXPECT_EQ(201408u, o.span.startMs);
+    EXPECT_EQ(500u, o.span.durationMs);
+    EXPECT_EQ(25, o.span.fps);
+    EXPECT_EQ("out", o.framesDir);
+    EXPECT_TRUE(o.raw);
+    EXPECT_EQ("a.wav", o.wavPath);
+    EXPECT_EQ("s.png", o.sheetPath);
+    EXPECT_EQ(7, o.sheetCount);
+    EXPECT_FALSE(o.help);
+}
+
+TEST(CaptureOptionsTest, DefaultsAndHelp)
+{
+    const ParsedOptions parsed = parse({"--duration", "2", "--wav", "a.wav"});
+    ASSERT_EQ("", parsed.error);
+    EXPECT_EQ(0u, parsed.options.span.startMs);
+    EXPECT_EQ(2000u, parsed.options.span.durationMs);
+    EXPECT_EQ(60, parsed.options.span.fps);
+    EXPECT_EQ(12, parsed.options.sheetCount);
+    // --help wins over anything, even a mistake after it.
+    EXPECT_TRUE(parse({"--help", "--bogus"}).options.help);
+    EXPECT_EQ("", parse({"--help", "--bogus"}).error);
+    EXPECT_NE(std::string::npos, usageText("glass_capture_en").find("--sheet-count N"));
+}
+
+TEST(CaptureOptionsTest, EachMistakeHasItsOwnLine)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{"--bogus"}, "unknown option: --bogus (see --help)"},
+        {{"-x", "--duration", "1", "--raw"}, "unknown option: -x (see --help)"},
+        {{"frames", "--duration", "1"}, "unexpected argument: frames (see --help)"},
+        {{"--wav", "a.wav"}, "--duration is missing: say how many seconds to capture (see --help)"},
+        {{"--duration"}, "--duration needs a value (see --help)"},
+        {{"--duration", "-2", "--raw"}, "--duration: -2 is negative"},
+        {{"--duration", "0", "--raw"}, "--duration: must be more than 0 seconds"},
+        {{"--duration", "0.0004", "--raw"}, "--duration: 0.0004 is finer than a millisecond"},
+        {{"--duration", "1e3", "--raw"}, "--duration: '1e3' is not a number of seconds"},
+        {{"--duration", "", "--raw"}, "--duration: '' is not a number of seconds"},
+        {{"--duration", "86400.001", "--raw"}, "--duration: 86400.001 is more than 86400 seconds (a day)"},
+        {{"--duration", "99999999999999999999", "--raw"}, "--duration: 99999999999999999999 is more than 86400 seconds (a day)"},
+        {{"--start", "-0.5", "--duration", "1", "--raw"}, "--start: -0.5 is negative"},
+        {{"--start", "ten", "--duration", "1", "--raw"}, "--start: 'ten' is not a number of seconds"},
+        {{"--duration", "1", "--fps", "0", "--raw"}, "--fps: expected a whole number from 1 to 1000, got '0'"},
+        {{"--duration", "1", "--fps", "1001", "--raw"}, "--fps: expected a whole number from 1 to 1000, got '1001'"},
+        {{"--duration", "1", "--fps", "29.97", "--raw"}, "--fps: expected a whole number from 1 to 1000, got '29.97'"},
+        {{"--duration", "1", "--fps", "-60", "--raw"}, "--fps: expected a whole number from 1 to 1000, got '-60'"},
+        {{"--duration", "1"}, "nothing to write: give --frames DIR, --raw, --wav FILE or --sheet FILE"},
+        {{"--duration", "1", "--frames", ""}, "--frames needs a file or folder name"},
+        {{"--duration", "1", "--raw=yes"}, "--raw takes no value"},
+        {{"--duration", "1", "--raw", "--sheet-count", "4"}, "--sheet-count is only used with --sheet FILE"},
+        {{"--duration", "1", "--sheet", "s.png", "--sheet-count", "0"}, "--sheet-count: expected a whole number from 1 to 256, got '0'"},
+        {{"--duration", "0.05", "--sheet", "s.png", "--sheet-count", "4"}, "--sheet-count: 4 pictures asked of a span of only 3 frames"},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& arg : c.args) {
+            line += " '" + arg + "'";
+        }
+        EXPECT_EQ(c.error, parse(c.args).error) << "arguments:" << line;
+    }
+}
+
+// --- Pictures -------------------------------------------------------------------
+
+TEST(PngOutputTest, WidensSixteenBitChannelsToFullRange)
+{
+    // 5-6-5 layout: red in the top 5 bits, blue in the bottom 5; asymmetric
+    // values catch a red/blue swap and an off-by-one in the widening.
+    SDL_Surface* surface = SDL_CreateRGBSurface(SDL_SWSURFACE, 3, 2, 16, 0xF800, 0x07E0, 0x001F, 0);
+    ASSERT_NE(nullptr, surface);
+    const Uint16 pixels[6] = {0xFFFF, 0xF800, 0x0020, 0x0001, 0x0000, 0x8410};
+    for (int i = 0; i < 6; ++i) {
+        static_cast<Uint16*>(surface->pixels)[(i / 3) * surface->pitch / 2 + i % 3] = pixels[i];
+    }
+    RgbImage image;
+    surfaceToRgb(surface, image);
+    SDL_FreeSurface(surface);
+    const std::vector<Uint8> expected = {
+        255, 255, 255, /**/ 255, 0, 0, /**/ 0, 4, 0,
+        0, 0, 8, /**/ 0, 0, 0, /**/ 132, 130, 132};
+    ASSERT_EQ(3, image.width);
+    ASSERT_EQ(2, image.height);
+    EXPECT_EQ(expected, image.pixels);
+}
+
+TEST(PngOutputTest, AWrittenFileReadsBackAsTheSamePixels)
+{
+    RgbImage image;
+    image.width = 5;
+    image.height = 3;
+    for (int i = 0; i < 15; ++i) {
+        image.pixels.insert(image.pixels.end(), {static_cast<Uint8>(i * 17), static_cast<Uint8>(200 - i), static_cast<Uint8>(i % 2 * 255)});
+    }
+    char path[] = "/tmp/capture_test_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::string error;
+    ASSERT_TRUE(writePng(path, image, error)) << error;
+    SDL_Surface* read = IMG_Load(path);
+    std::remove(path);
+    ASSERT_NE(nullptr, read) << IMG_GetError();
+    RgbImage back;
+    surfaceToRgb(read, back);
+    SDL_FreeSurface(read);
+    EXPECT_EQ(5, back.width);
+    EXPECT_EQ(3, back.height);
+    EXPECT_EQ(image.pixels, back.pixels);
+
+    EXPECT_FALSE(writePng("/nonexistent-folder/x.png", image, error));
+    EXPECT_EQ("cannot write /nonexistent-folder/x.png: No such file or directory", error);
+}
+
+TEST(ContactSheetTest, SpacesFramesEvenlyAndLabelsThemWithTheirTime)
+{
+    const long long cells[] = {ContactSheet::frameForCell(0, 4, 10), ContactSheet::frameForCell(1, 4, 10),
+                               ContactSheet::frameForCell(2, 4, 10), ContactSheet::frameForCell(3, 4, 10)};
+    EXPECT_EQ(0, cells[0]);
+    EXPECT_EQ(2, cells[1]);
+    EXPECT_EQ(5, cells[2]);
+    EXPECT_EQ(7, cells[3]);
+    EXPECT_EQ(23592, ContactSheet::frameForCell(1, 1, 23593) - 1);
+    EXPECT_EQ("0:00.000", ContactSheet::label(0));
+    EXPECT_EQ("6:33.216", ContactSheet::label(393216));
+    EXPECT_EQ("3:21.408", ContactSheet::label(201408));
+
+    // Five cells: three columns, two rows; a 8 x 4 frame shrinks to 2 x 1.
+    ContactSheet sheet(5, 8, 4);
+    EXPECT_EQ(3 * 2 + 4 * 4, sheet.image().width);
+    RgbImage frame;
+    frame.width = 8;
+    frame.height = 4;
+    frame.pixels.assign(8 * 4 * 3, 0);
+    // The left 4 x 4 square averages to 100 in red only.
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            frame.pixels[(y * 8 + x) * 3] = (x + y) % 2 == 0 ? 200 : 0;
+        }
+    }
+    sheet.place(4, frame, "", nullptr);
+    // Cell 4 is the second of the second row.
+    const int left = 4 + 1 * (2 + 4);
+    const int top = 4 + 1 * (1 + 22 + 4);
+    const Uint8* pixel = sheet.image().pixels.data() + (top * sheet.image().width + left) * 3;
+    EXPECT_EQ(100, pixel[0]);
+    EXPECT_EQ(0, pixel[1]);
+    EXPECT_EQ(0, pixel[3]);
+}
+
+// --- Frames of the show ------------------------------------------------------------
+
+class SpanPlayerTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        seams::reset();
+        ASSERT_TRUE(initMedia("capture test", 800, 600, 16, 0, 0));
+    }
+    static void TearDownTestSuite() { shutdownMedia(); }
+    void SetUp() override { seams::reset(); }
+    void TearDown() override { seams::reset(); }
+
+    // The frames of a span as the capture plays them, as RGB.
+    static std::vector<RgbImage> capture(const FrameSpan& span, const WantsFrame& wants)
+    {
+        ScrollScene scene;
+        std::vector<RgbImage> frames;
+        playSpan(scene, getScreen(), span, seams::setTicks, wants, [&](long long, SDL_Surface* screen) {
+            frames.emplace_back();
+            surfaceToRgb(screen, frames.back());
+            return true;
+        });
+        return frames;
+    }
+
+    // How many pixels of a frame have the texts' colour (the 16-bit screen keeps it as 255, 251, 255).
+    static int textPixels(const RgbImage& frame)
+    {
+        int count = 0;
+        for (std::size_t i = 0; i < frame.pixels.size(); i += 3) {
+            if (frame.pixels[i] == 255 && frame.pixels[i + 1] == 251 && frame.pixels[i + 2] == 255) {
+                ++count;
+            }
+        }
+        return count;
+    }
+};
+
+TEST_F(SpanPlayerTest, CapturedFramesAreTheFramesTheProgramsLoopDrawsAtThoseTicks)
+{
+    // 1.5 s at 60 fps: 90 frames run before the span, enough for the first
+    // pane to slide onto the screen, and frames 0 and 2 of the span kept.
+    FrameSpan span;
+    span.startMs = 1500;
+    span.durationMs = 50;
+    span.fps = 60;
+    const std::vector<RgbImage> captured = capture(span, [](long long k) { return k != 1; });
+    ASSERT_EQ(2u, captured.size());
+
+    // The program's own loop, drawing every frame of a steady 60 fps from tick 0.
+    ScrollScene scene;
+    SDL_Surface* screen = getScreen();
+    RgbImage drawn;
+    int compared = 0;
+    for (long long j = 0; j <= 92; ++j) {
+        seams::setTicks(static_cast<Uint32>(j * 1000 / 60));
+        SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+        scene.drawFrame(screen);
+        if (j == 90 || j == 92) {
+            surfaceToRgb(screen, drawn);
+            const RgbImage& mine = captured[j == 90 ? 0 : 1];
+            EXPECT_TRUE(drawn.pixels == mine.pixels) << "frame at tick " << j * 1000 / 60 << " differs from the capture's";
+            ++compared;
+        }
+    }
+    EXPECT_EQ(2, compared);
+    // Not a blank picture: the first pane has come in on the left, over black
+    // (the pictures are glass tinted at alpha 175, never black).
+    // After 90 moves it stands at x = -80, y = 240.
+    const Uint8* left = captured[0].pixels.data() + (300 * 800 + 20) * 3;
+    EXPECT_NE(0, left[0] + left[1] + left[2]) << "no pane at (20, 300)";
+}
+
+TEST_F(SpanPlayerTest, TheScrollWrapsWhereTheSixteenBitPositionsSay)
+{
+    // Both editions: at 201408 ms the first text's x is -32768 and at 201414 ms
+    // +32767, off screen either way; the second text is then wholly left of
+    // the screen (English: x -19268 and -19269, 13169 px wide; Turkish: -17768
+    // and -17769, 10740 px wide). No text is on screen at either tick. At
+    // 393216 + 4800 ms the first text is back at x = 0, its letters in view.
+    const Sint32 offset = kEdition.secondMessageOffset;
+    for (Uint32 ticks : {201408u, 201414u}) {
+        const Sint16 first = static_cast<Sint16>(800 - ticks / 6);
+        const Sint16 second = static_cast<Sint16>(800 - ticks / 6 + static_cast<Uint32>(offset));
+        EXPECT_EQ(ticks == 201408u ? -32768 : 32767, first);
+        EXPECT_LT(second + 10740, 0) << "the second text reaches the screen at " << ticks << " ms";
+    }
+    FrameSpan span;
+    span.startMs = 201408;
+    span.durationMs = 8; // ticks 201408, 201410, 201412, 201414
+    span.fps = 500;
+    const std::vector<RgbImage> wrap = capture(span, [](long long k) { return k == 0 || k == 3; });
+    ASSERT_EQ(2u, wrap.size());
+    EXPECT_EQ(0, textPixels(wrap[0])) << "text on screen at 201408 ms";
+    EXPECT_EQ(0, textPixels(wrap[1])) << "text on screen at 201414 ms";
+
+    span.startMs = 393216 + 4800;
+    span.durationMs = 1;
+    span.fps = 1;
+    const std::vector<RgbImage> again = capture(span, [](long long) { return true; });
+    ASSERT_EQ(1u, again.size());
+    EXPECT_GT(textPixels(again[0]), 1000) << "the first text is not back at " << span.startMs << " ms";
+}
+
+} // namespace
