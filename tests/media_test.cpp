@@ -1,4 +1,5 @@
 // Start-up, loaders, blits, fills and alpha of the media toolkit.
+#include "sdl_library.h"
 #include "seams.h"
 #include "toolkit.h"
 
@@ -12,6 +13,32 @@
 #include <string>
 #include <sys/stat.h>
 #include <vector>
+
+// The flags the toolkit last asked for colour keys and surface alpha with:
+// the classic library keeps SDL_RLEACCELOK in the surface's flags, while
+// sdl12-compat hands the request to SDL 2 and leaves the 1.2 flags without
+// it, so the request itself is what both libraries can be checked by.
+namespace {
+Uint32 colourKeyFlags = 0;
+Uint32 alphaFlags = 0;
+} // namespace
+
+extern "C" {
+int __real_SDL_SetColorKey(SDL_Surface* surface, Uint32 flag, Uint32 key);
+int __real_SDL_SetAlpha(SDL_Surface* surface, Uint32 flag, Uint8 alpha);
+
+int __wrap_SDL_SetColorKey(SDL_Surface* surface, Uint32 flag, Uint32 key)
+{
+    colourKeyFlags = flag;
+    return __real_SDL_SetColorKey(surface, flag, key);
+}
+
+int __wrap_SDL_SetAlpha(SDL_Surface* surface, Uint32 flag, Uint8 alpha)
+{
+    alphaFlags = flag;
+    return __real_SDL_SetAlpha(surface, flag, alpha);
+}
+}
 
 namespace {
 
@@ -252,7 +279,10 @@ TEST_F(ImageFileTest, KeyedImageGetsItsKeyInTheDisplayFormat)
     EXPECT_EQ(getScreen()->format->BitsPerPixel, image->format->BitsPerPixel);
     EXPECT_EQ(SDL_MapRGB(image->format, 255, 0, 0), image->format->colorkey);
     EXPECT_EQ(Uint32(SDL_SRCCOLORKEY), image->flags & SDL_SRCCOLORKEY);
-    EXPECT_EQ(Uint32(SDL_RLEACCELOK), image->flags & SDL_RLEACCELOK) << "RLE acceleration was not asked for";
+    EXPECT_EQ(Uint32(SDL_SRCCOLORKEY | SDL_RLEACCEL), colourKeyFlags) << "the key was not asked for with RLE acceleration";
+    if (!onSdl12Compat()) {
+        EXPECT_EQ(Uint32(SDL_RLEACCELOK), image->flags & SDL_RLEACCELOK) << "RLE acceleration was not asked for";
+    }
     // The key makes the red corner transparent and leaves the blue.
     SDL_Surface* target = solid(5, 3, 0, 255, 0);
     blit(0, 0, image, target);
@@ -367,7 +397,15 @@ TEST_F(StartedMediaTest, FreeingBlitsFreeTheirSourceEvenWhenNothingIsDrawn)
     SDL_Rect rect = {0, 0, 1, 1};
     blitPartFree(0, -5000, part, target, &rect);
     SDL_Surface* neverDrawn = solid(2, 2, 1, 2, 3);
-    blitFree(0, 0, neverDrawn, nullptr); // a failing blit
+    // A failing blit: to no surface at all on the classic library, which
+    // refuses it; sdl12-compat crashes on that, so there to a surface held
+    // locked, which both libraries refuse.
+    SDL_Surface* refusing = nullptr;
+    if (onSdl12Compat()) {
+        refusing = solid(2, 2, 0, 0, 0);
+        SDL_LockSurface(refusing);
+    }
+    blitFree(0, 0, neverDrawn, refusing);
     std::vector<std::string> names;
     std::vector<SDL_Surface*> freed;
     for (const seams::Call& call : seams::calls) {
@@ -376,6 +414,10 @@ TEST_F(StartedMediaTest, FreeingBlitsFreeTheirSourceEvenWhenNothingIsDrawn)
         }
     }
     EXPECT_EQ((std::vector<SDL_Surface*>{wholly, part, neverDrawn}), freed);
+    if (refusing != nullptr) {
+        SDL_UnlockSurface(refusing);
+        SDL_FreeSurface(refusing);
+    }
     SDL_FreeSurface(target);
 }
 
@@ -423,7 +465,10 @@ TEST_F(StartedMediaTest, AlphaKeepsItsLow8BitsAndAsksForRle)
         setAlpha(surface, c.alpha);
         EXPECT_EQ(c.want, surface->format->alpha) << "alpha " << c.alpha;
         EXPECT_EQ(Uint32(SDL_SRCALPHA), surface->flags & SDL_SRCALPHA) << "alpha " << c.alpha;
-        EXPECT_EQ(Uint32(SDL_RLEACCELOK), surface->flags & SDL_RLEACCELOK) << "alpha " << c.alpha;
+        EXPECT_EQ(Uint32(SDL_SRCALPHA | SDL_RLEACCEL), alphaFlags) << "alpha " << c.alpha;
+        if (!onSdl12Compat()) {
+            EXPECT_EQ(Uint32(SDL_RLEACCELOK), surface->flags & SDL_RLEACCELOK) << "alpha " << c.alpha;
+        }
         SDL_FreeSurface(surface);
     }
 }

@@ -3,6 +3,7 @@
 // shapes are checked as the ordered list of stores they make, caught by a
 // recorder that traps each store into the pixel buffer.
 
+#include "sdl_library.h"
 #include "seams.h"
 #include "toolkit.h"
 
@@ -314,7 +315,9 @@ TEST_F(Pixels, OnlySurfacesThatNeedALockAreLockedAndUnlockedOnce)
         lockSurface(surface.get());
         EXPECT_EQ(seams::lockCalls, calls) << c.what << " after lockSurface";
         EXPECT_EQ(seams::unlockCalls, 0) << c.what << " after lockSurface";
-        EXPECT_EQ(surface->locked, calls) << c.what;
+        // sdl12-compat keeps the lock count in the SDL 2 surface underneath and
+        // leaves the 1.2 field at 0; there the calls above are all there is to see.
+        EXPECT_EQ(surface->locked, onSdl12Compat() ? 0 : calls) << c.what << " on " << sdlLibraryName();
         unlockSurface(surface.get());
         EXPECT_EQ(seams::lockCalls, calls) << c.what << " after unlockSurface";
         EXPECT_EQ(seams::unlockCalls, calls) << c.what << " after unlockSurface";
@@ -337,15 +340,20 @@ TEST_F(Pixels, AnRleSurfaceIsReadableInsideTheBracket)
     }
     ASSERT_EQ(SDL_SetColorKey(picture.get(), SDL_SRCCOLORKEY | SDL_RLEACCEL, 0), 0);
     SDL_BlitSurface(picture.get(), nullptr, target.get(), nullptr); // the first blit encodes it
-    ASSERT_NE(picture->flags & SDL_RLEACCEL, 0u) << "SDL did not RLE-encode the picture";
+    // sdl12-compat encodes inside SDL 2 and keeps the 1.2 surface's pixels
+    // plain, without the flag: there no lock is needed and none is taken,
+    // and the pixels must read the same.
+    const int locks = onSdl12Compat() ? 0 : 1;
+    ASSERT_EQ(picture->flags & SDL_RLEACCEL, locks != 0 ? Uint32(SDL_RLEACCEL) : 0u)
+        << "RLE flag after the first blit on " << sdlLibraryName();
     seams::reset();
 
     lockSurface(picture.get());
     EXPECT_EQ(getPixel(picture.get(), 1, 0), patternAt(1, 0) & 0xFFFFFFu);
     EXPECT_EQ(getPixel(picture.get(), 4, 2), 0u) << "a pixel of the key colour";
     unlockSurface(picture.get());
-    EXPECT_EQ(seams::lockCalls, 1);
-    EXPECT_EQ(seams::unlockCalls, 1);
+    EXPECT_EQ(seams::lockCalls, locks) << sdlLibraryName();
+    EXPECT_EQ(seams::unlockCalls, locks) << sdlLibraryName();
 }
 
 TEST_F(Pixels, PixelsAndShapesNeverLockByThemselves)

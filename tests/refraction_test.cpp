@@ -4,6 +4,7 @@
 // and a scene without its work surface.
 #include "refraction.h"
 #include "scroll_scene.h"
+#include "sdl_library.h"
 #include "seams.h"
 #include "toolkit.h"
 
@@ -454,6 +455,7 @@ TEST_F(RefractionTest, TheBlocksAreCopiedOneByOneWhereTheScreenIsNotAPlainCopyOf
         Uint32 rmask, gmask, bmask;
         void (*prepare)(SDL_Surface*);
         bool direct;
+        bool lockedByCaller = false;
     };
     const Target targets[] = {
         {"16 bits, 5-6-5 like the work surface", 16, 0xF800, 0x07E0, 0x001F, nullptr, true},
@@ -462,7 +464,7 @@ TEST_F(RefractionTest, TheBlocksAreCopiedOneByOneWhereTheScreenIsNotAPlainCopyOf
         {"16 bits, 5-6-5 with blue and red swapped", 16, 0x001F, 0x07E0, 0xF800, nullptr, false},
         {"16 bits with a colour key", 16, 0xF800, 0x07E0, 0x001F, [](SDL_Surface* s) { SDL_SetColorKey(s, SDL_SRCCOLORKEY, 0); }, false},
         {"16 bits with surface alpha", 16, 0xF800, 0x07E0, 0x001F, [](SDL_Surface* s) { SDL_SetAlpha(s, SDL_SRCALPHA, 128); }, false},
-        {"16 bits, held locked by the caller", 16, 0xF800, 0x07E0, 0x001F, [](SDL_Surface* s) { SDL_LockSurface(s); }, false},
+        {"16 bits, held locked by the caller", 16, 0xF800, 0x07E0, 0x001F, [](SDL_Surface* s) { SDL_LockSurface(s); }, false, true},
     };
     blind.setPosition(300, 250);
     seams::setTicks(4321);
@@ -472,9 +474,12 @@ TEST_F(RefractionTest, TheBlocksAreCopiedOneByOneWhereTheScreenIsNotAPlainCopyOf
         if (t.prepare != nullptr) {
             t.prepare(target);
         }
-        EXPECT_EQ(t.direct ? 0 : kSquare * kSquare, blockCopies(target, blind, built->work, scene()))
-            << "block copies on a target of " << t.what;
-        if (target->locked != 0) {
+        // sdl12-compat keeps a lock count in the SDL 2 surface underneath and
+        // leaves the 1.2 field at 0: a caller's lock cannot be seen there.
+        const bool direct = t.direct || (t.lockedByCaller && onSdl12Compat());
+        EXPECT_EQ(direct ? 0 : kSquare * kSquare, blockCopies(target, blind, built->work, scene()))
+            << "block copies on a target of " << t.what << " on " << sdlLibraryName();
+        if (t.lockedByCaller) {
             SDL_UnlockSurface(target);
         }
         SDL_FreeSurface(target);

@@ -24,9 +24,31 @@ trap stop_virtual_display EXIT
 # the panes one pixel a frame, and the last one has 630 pixels to come in.
 limit=${E2E_WAIT_LIMIT:-300}
 
-# shoot FILE: a picture of the window's corner of the display.
+# Where the window opens depends on the library: the classic SDL 1.2 puts
+# it in the top-left corner, sdl12-compat (SDL 2 underneath) in the middle
+# of the display. Each is checked; the pictures are taken wherever it is.
+library=classic
+if ldd "$build/glass_scroller_en" | grep -q sdl12-compat; then
+    library=sdl12-compat
+fi
+read -r display_w display_h < <(xdotool getdisplaygeometry)
+case $library in
+classic) expected_at="0,0" ;;
+sdl12-compat) expected_at="$(((display_w - 800) / 2)),$(((display_h - 600) / 2))" ;;
+esac
+at=+0+0
+
+# place PROGRAM WINDOW: checks where the window opened and aims shoot at it.
+place() {
+    local position
+    position=$(xdotool getwindowgeometry "$2" | sed -n 's/ *Position: \([0-9]*,[0-9]*\).*/\1/p')
+    [ "$position" = "$expected_at" ] || fail "$1: expected the window at $expected_at on $library, got ${position:-nothing}"
+    at="+${position%,*}+${position#*,}"
+}
+
+# shoot FILE: a picture of the window's part of the display.
 shoot() {
-    import -window root -crop 800x600+0+0 "$1" 2>/dev/null
+    import -window root -crop "800x600$at" "$1" 2>/dev/null
 }
 
 # run PROGRAM HOW: starts the program in a window, checks it, ends it by HOW
@@ -44,6 +66,7 @@ run() {
     fi
     geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/ *Geometry: //p')
     [ "$geometry" = "800x600" ] || fail "$program: expected an 800x600 window, got $geometry"
+    place "$program" "$window"
     name=$(xdotool getwindowname "$window")
     [ "$name" = ".:Zorv scroll by Quillane:. 7.7.2007" ] || fail "$program: caption '$name'"
 
@@ -119,6 +142,7 @@ look() {
     (cd "$build" && exec "./$program" w 2>/dev/null) &
     pid=$!
     if window=$(find_demo_window); then
+        place "$program" "$window"
         a="$shots/$program-panes-1.png"
         b="$shots/$program-panes-2.png"
         deadline=$((SECONDS + limit))
