@@ -49,16 +49,12 @@ void countOne(void* caller)
 
 #if defined(__SANITIZE_ADDRESS__)
 
-#include <sanitizer/allocator_interface.h>
-
-namespace {
-
-// Who called is out of reach here: every allocation counts as the program's.
-void countingHook(const volatile void*, size_t) { countOne(nullptr); }
-
-const bool hooked = (__sanitizer_install_malloc_and_free_hooks(countingHook, nullptr), true);
-
-} // namespace
+// AddressSanitizer calls this for every allocation, if the program has one.
+extern "C" void __sanitizer_malloc_hook(const volatile void*, size_t)
+{
+    // Who called is out of reach here: every allocation counts as the program's.
+    countOne(nullptr);
+}
 
 #else
 
