@@ -269,6 +269,9 @@ TEST_F(RefractionTest, WaveTableEntries)
         {15001, 119},
         {15250, 0},
         {15500, -119},
+        // The last entry of each half, where the table stops just short of 15 periods.
+        {14999, -1},
+        {29999, 119},
     };
     for (const Entry& e : entries) {
         EXPECT_EQ(e.value, scene().waveEntry(e.index)) << "wave table entry " << e.index;
