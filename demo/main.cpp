@@ -63,11 +63,18 @@ void queueOnlyQuitRequests()
     }
 }
 
+// A failed start leaves everything else as it stands, but not the audio
+// device: the process would end with the mixer's thread still running, and
+// under sdl12-compat that now and then ends in a segmentation fault instead
+// of status 1. Closing audio that never opened does nothing.
+void stopAudio() { Mix_CloseAudio(); }
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     if (!initMedia(kCaption, kScreenWidth, kScreenHeight, kScreenDepth, 0, videoFlagsFor(argc, argv))) {
+        stopAudio();
         return 1;
     }
     SDL_Surface* screen = getScreen();
@@ -83,6 +90,7 @@ int main(int argc, char* argv[])
         ScrollScene scene;
         if (Mix_PlayMusic(music, kLoopForever) == -1) {
             printError(Mix_GetError());
+            stopAudio();
             return 1;
         }
 

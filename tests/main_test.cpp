@@ -22,6 +22,14 @@ std::string joined(const std::vector<std::string>& list)
     return text;
 }
 
+bool audioIsOpen()
+{
+    int frequency = 0;
+    Uint16 format = 0;
+    int channels = 0;
+    return Mix_QuerySpec(&frequency, &format, &channels) != 0;
+}
+
 class MainTest : public testing::Test {
 protected:
     void SetUp() override
@@ -241,6 +249,18 @@ TEST_F(MainTest, FailedStartReturnsOneAndLoadsNothing)
     SDL_Quit();
 }
 
+TEST_F(MainTest, FontsThatWillNotStartEndTheRunWithOneAndTheAudioClosed)
+{
+    seams::fail.ttfInit = true;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(1, runUntil(1, {seams::quitEvent()}));
+    EXPECT_EQ("injected TTF_Init failure\n", testing::internal::GetCapturedStderr());
+    EXPECT_EQ(seams::lifecycle.size(), indexOf("Mix_LoadMUS res/zak.dat")) << "got " << joined(seams::lifecycle);
+    EXPECT_FALSE(audioIsOpen()) << "audio was open when the font library failed; got " << joined(seams::lifecycle);
+    EXPECT_EQ(0, seams::flips);
+    SDL_Quit();
+}
+
 TEST_F(MainTest, MusicThatWillNotStartSaysWhyAndEndsTheRunWithOneBeforeAnyFrame)
 {
     seams::fail.playMusic = true;
@@ -253,6 +273,7 @@ TEST_F(MainTest, MusicThatWillNotStartSaysWhyAndEndsTheRunWithOneBeforeAnyFrame)
     const long frees = std::count_if(seams::calls.begin(), seams::calls.end(),
                                      [](const seams::Call& call) { return call.name == "free"; });
     EXPECT_EQ(3 + 6, frees) << "three loaded pictures freed after conversion, then the scene";
+    EXPECT_FALSE(audioIsOpen()) << "the mixer's thread must not outlive the run";
     Mix_CloseAudio();
     TTF_Quit();
     SDL_Quit();
