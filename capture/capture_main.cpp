@@ -5,6 +5,7 @@
 #include "capture_options.h"
 #include "contact_sheet.h"
 #include "png_output.h"
+#include "show.h"
 #include "span_player.h"
 #include "toolkit.h"
 #include "wav_capture.h"
@@ -20,12 +21,7 @@
 
 namespace {
 
-const char* const kCaption = ".:Zorv scroll by Quillane:. 7.7.2007";
-constexpr int kScreenWidth = 800;
-constexpr int kScreenHeight = 600;
-constexpr int kScreenDepth = 16;
 constexpr Uint32 kVideoFlags = SDL_HWSURFACE | SDL_DOUBLEBUF;
-const char* const kMusicPath = "res/zak.dat";
 const char* const kFontPath = "res/bigFont.ttf";
 constexpr int kLabelPoints = 15;
 constexpr int kFailed = 1;

@@ -1,5 +1,7 @@
 #include "wav_capture.h"
 
+#include "show.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -7,7 +9,6 @@
 namespace {
 
 constexpr int kBitsPerSample = 16;
-constexpr int kLoopForever = -1;
 constexpr Uint32 kPollMs = 5;
 constexpr long long kWavHeaderBytes = 44;
 

@@ -1,19 +1,14 @@
 // glass_scroller: start-up, the frame loop, teardown.
 #include "scroll_scene.h"
+#include "show.h"
 #include "toolkit.h"
 
 #include <cstring>
 
 namespace {
 
-const char* const kCaption = ".:Zorv scroll by Quillane:. 7.7.2007";
-constexpr int kScreenWidth = 800;
-constexpr int kScreenHeight = 600;
-constexpr int kScreenDepth = 16;
 constexpr Uint32 kWindowedFlags = SDL_HWSURFACE | SDL_DOUBLEBUF;
 constexpr Uint32 kFullScreenFlags = kWindowedFlags | SDL_FULLSCREEN;
-const char* const kMusicPath = "res/zak.dat";
-constexpr int kLoopForever = -1;
 constexpr Uint8 kQuitJoystickButton = 8;
 
 // Full screen unless the one and only argument is exactly "w".
