@@ -4,16 +4,7 @@
 # events, Escape, then 1500 more, all arriving between two frames. Escape
 # must still end the run, with status 0 and nothing on standard error.
 set -u
-build=$(cd "$1" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../../scripts/virtual_display.sh"
-export SDL_VIDEODRIVER=x11
-export SDL_AUDIODRIVER=dummy
-failures=0
-fail() {
-    echo "FAIL $*"
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/windowed_run.sh" "$1"
 
 start_virtual_display || exit 1
 trap stop_virtual_display EXIT

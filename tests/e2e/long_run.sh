@@ -5,11 +5,7 @@
 # means no report). Frames may come slowly, so the panes' arrival is waited
 # for by looking at the window, not by the clock.
 set -u
-build=$(cd "$1" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../../scripts/virtual_display.sh"
-export SDL_VIDEODRIVER=x11
-export SDL_AUDIODRIVER=dummy
+source "$(dirname "$0")/windowed_run.sh" "$1"
 shots="$build/e2e-screenshots"
 mkdir -p "$shots"
 results=$(mktemp -d)

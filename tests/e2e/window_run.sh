@@ -2,18 +2,9 @@
 # The real programs in a real window on a virtual display: the window's size
 # and caption, a picture on it, and the three ways a run ends with status 0.
 set -u
-build=$(cd "$1" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../../scripts/virtual_display.sh"
+source "$(dirname "$0")/windowed_run.sh" "$1"
 shots="$build/e2e-screenshots"
 mkdir -p "$shots"
-export SDL_VIDEODRIVER=x11
-export SDL_AUDIODRIVER=dummy
-failures=0
-fail() {
-    echo "FAIL $*"
-    failures=$((failures + 1))
-}
 
 start_virtual_display || exit 1
 trap stop_virtual_display EXIT
