@@ -12,8 +12,7 @@ trap stop_virtual_display EXIT
 for program in glass_scroller_en glass_scroller_tr; do
     before=$failures
     errors=$(mktemp)
-    (cd "$build" && exec "./$program" w 2>"$errors") &
-    pid=$!
+    start_program "$build" "$errors" "$build/$program" w
     if ! window=$(find_demo_window); then
         fail "$program: no window with the caption appeared; stderr: $(head -c 300 "$errors")"
         kill "$pid" 2>/dev/null

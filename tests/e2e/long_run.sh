@@ -38,8 +38,7 @@ watch() {
     local program=$1 pid window errors shot verdict=ok code
     errors="$results/$program.stderr"
     shot="$shots/$program-long-run.png"
-    (cd "$build" && exec "./$program" w 2>"$errors") &
-    pid=$!
+    start_program "$build" "$errors" "$build/$program" w
     if ! window=$(find_demo_window); then
         verdict="no window with the caption appeared"
     else

@@ -7,6 +7,7 @@
 # sanitizer report.
 # Usage: startup_errors.sh BUILD_DIR
 set -u
+source "$(dirname "$0")/program.sh"
 build=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -77,7 +78,7 @@ spoil() {
     esac
 }
 
-# SDL catches SIGTERM once it has started; before that the signal would kill.
+# The program catches SIGTERM once it has started; before that the signal would kill.
 catches_sigterm() {
     local mask
     mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$1/status" 2>/dev/null) || return 1
@@ -89,8 +90,7 @@ catches_sigterm() {
 # minute of that is a hang.
 run() {
     local pid
-    (cd "$work" && exec "$build/$1" w 2>"$work/stderr" >/dev/null) &
-    pid=$!
+    start_program "$work" "$work/stderr" "$build/$1" w
     for _ in $(seq 1 600); do
         kill -0 "$pid" 2>/dev/null || break
         catches_sigterm "$pid" && break

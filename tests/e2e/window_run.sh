@@ -47,8 +47,7 @@ shoot() {
 run() {
     local program=$1 how=$2 pid window geometry name code errors
     errors=$(mktemp)
-    (cd "$build" && exec "./$program" w 2>"$errors") &
-    pid=$!
+    start_program "$build" "$errors" "$build/$program" w
     if ! window=$(find_demo_window); then
         fail "$program: no window with the caption appeared; stderr: $(head -c 300 "$errors")"
         kill "$pid" 2>/dev/null
@@ -130,8 +129,7 @@ moved() {
 # inside the band; later pictures show each of them somewhere else.
 look() {
     local program=$1 pid window a b deadline blue=0 magenta=0 green=0 outside=0 centres later
-    (cd "$build" && exec "./$program" w 2>/dev/null) &
-    pid=$!
+    start_program "$build" /dev/null "$build/$program" w
     if window=$(find_demo_window); then
         place "$program" "$window"
         a="$shots/$program-panes-1.png"

@@ -1,0 +1,23 @@
+# Sourced by the end-to-end tests that start a program in the background and
+# later signal it.
+#
+# start_program FOLDER STDERR_FILE PROGRAM ARGS...: starts PROGRAM in FOLDER,
+# its standard error going to STDERR_FILE, and sets $pid; returns once the
+# background job has become PROGRAM, or has ended. Until its exec, the job is
+# a copy of this shell, still holding the script's EXIT trap and bash's own
+# handler for SIGTERM: a signal that lands there runs the trap in the copy,
+# which deletes the script's temporary folder or stops its display. So no
+# signal goes to $pid before this returns.
+start_program() {
+    local folder=$1 errors=$2 program
+    program=$(readlink -f "$3")
+    shift 2
+    (cd "$folder" && exec "$@" 2>"$errors") &
+    pid=$!
+    local _
+    for _ in $(seq 1 30000); do
+        [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$program" ] && return 0
+        kill -0 "$pid" 2>/dev/null || return 0
+        sleep 0.01
+    done
+}
