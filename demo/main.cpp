@@ -3,6 +3,7 @@
 #include "show.h"
 #include "toolkit.h"
 
+#include <csignal>
 #include <cstring>
 
 namespace {
@@ -34,27 +35,74 @@ bool isQuitRequest(const SDL_Event& event)
     }
 }
 
-int keepQuitRequests(const SDL_Event* event) { return isQuitRequest(*event) ? 1 : 0; }
+// SIGINT, SIGTERM and SIGHUP (the terminal closing) ask the run to end like
+// Escape does: the frame in hand is finished and everything is shut down.
+// The handlers go in before anything else, so that a signal during start-up
+// is not fatal either; SDL, finding a handler in place, leaves it there.
+volatile std::sig_atomic_t stopSignalled = 0;
+
+extern "C" void noteStopSignal(int) { stopSignalled = 1; }
+
+void catchStopSignals()
+{
+    stopSignalled = 0;
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        std::signal(signalNumber, noteStopSignal);
+    }
+}
+
+// The types isQuitRequest looks at; every other type is ignored from the start.
+bool isReadType(int type) { return type == SDL_QUIT || type == SDL_KEYDOWN || type == SDL_JOYBUTTONDOWN; }
+
+// While the queue is being set up, every change of filter or event state
+// empties it in the classic library, reading the system's pending input
+// first: a quit request that arrives then is held here and queued again.
+bool settingUpQueue = false;
+bool requestHeld = false;
+SDL_Event heldRequest;
+
+void holdRequest(const SDL_Event& event)
+{
+    heldRequest = event;
+    requestHeld = true;
+}
+
+int keepQuitRequests(const SDL_Event* event)
+{
+    if (!isQuitRequest(*event)) {
+        return 0;
+    }
+    if (settingUpQueue) {
+        holdRequest(*event);
+    }
+    return 1;
+}
 
 // SDL 1.2 holds at most 128 pending events and drops whatever comes after:
 // between two slow frames a sweep of the mouse, a held-down axis or a burst
 // of other keys would push Escape out. So only quit requests are queued.
-// Setting a filter empties the queue in the classic library, so a request
-// made while the display was opening is taken out first and put back after.
+// The types never read are also ignored outright, so that the library
+// translates less of a flood before the filter sees it. A request made while
+// the display was opening, or while this runs, is taken out and put back.
 void queueOnlyQuitRequests()
 {
+    settingUpQueue = true;
+    requestHeld = false;
     SDL_Event event;
-    SDL_Event request;
-    bool requested = false;
     while (SDL_PollEvent(&event) != 0) {
         if (isQuitRequest(event)) {
-            request = event;
-            requested = true;
+            holdRequest(event);
         }
     }
     SDL_SetEventFilter(keepQuitRequests);
-    if (requested) {
-        SDL_PushEvent(&request);
+    for (int type = SDL_NOEVENT + 1; type < SDL_NUMEVENTS; ++type) {
+        if (!isReadType(type)) {
+            SDL_EventState(static_cast<Uint8>(type), SDL_IGNORE);
+        }
+    }
+    settingUpQueue = false;
+    if (requestHeld) {
+        SDL_PushEvent(&heldRequest);
     }
 }
 
@@ -68,6 +116,7 @@ void stopAudio() { Mix_CloseAudio(); }
 
 int main(int argc, char* argv[])
 {
+    catchStopSignals();
     if (!initMedia(kCaption, kScreenWidth, kScreenHeight, kScreenDepth, 0, videoFlagsFor(argc, argv))) {
         stopAudio();
         return 1;
@@ -97,6 +146,9 @@ int main(int argc, char* argv[])
                 if (isQuitRequest(event)) {
                     quit = true;
                 }
+            }
+            if (stopSignalled != 0) {
+                quit = true;
             }
             scene.drawFrame(screen);
             SDL_Flip(screen);

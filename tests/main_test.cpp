@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,50 @@ INSTANTIATE_TEST_SUITE_P(
                    seams::joyButton(1, 8, true), seams::keyUp(SDLK_a)},
                   true}),
     [](const testing::TestParamInfo<EventCase>& info) { return std::string(info.param.name); });
+
+// SIGINT, SIGTERM and SIGHUP (a closed terminal) end the run as a quit request
+// does: the frame in hand is finished, everything is shut down, status 0.
+class StopSignalTest : public MainTest, public testing::WithParamInterface<int> {
+protected:
+    void SetUp() override
+    {
+        MainTest::SetUp();
+        sigaction(GetParam(), nullptr, &saved_);
+    }
+    // The handlers main() leaves in place would outlive the test.
+    void TearDown() override { sigaction(GetParam(), &saved_, nullptr); }
+
+private:
+    struct sigaction saved_ = {};
+};
+
+TEST_P(StopSignalTest, EndsTheRunAfterTheFrameInHandWithStatusZero)
+{
+    const int signalNumber = GetParam();
+    seams::onFlip = [signalNumber](int flip) {
+        if (flip == 3) {
+            std::raise(signalNumber);
+        }
+        if (flip == 3 + 20) {
+            seams::events.push_back(seams::quitEvent());
+        }
+    };
+    std::string name = "glass_scroller";
+    std::string windowed = "w";
+    char* argv[] = {name.data(), windowed.data(), nullptr};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(0, glassScrollerMain(2, argv)) << "signal " << signalNumber;
+    EXPECT_EQ("", testing::internal::GetCapturedStderr()) << "signal " << signalNumber;
+    EXPECT_EQ(4, seams::flips) << "signal " << signalNumber << " raised after flip 3";
+    ASSERT_FALSE(seams::lifecycle.empty());
+    EXPECT_EQ("SDL_Quit", seams::lifecycle.back()) << "signal " << signalNumber << ": got " << joined(seams::lifecycle);
+    EXPECT_LT(indexOf("Mix_FreeMusic"), indexOf("Mix_CloseAudio")) << "got " << joined(seams::lifecycle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGINT ? "SIGINT" : info.param == SIGTERM ? "SIGTERM" : "SIGHUP");
+                         });
 
 TEST_F(MainTest, EachPassClearsPollsDrawsAndFlips)
 {

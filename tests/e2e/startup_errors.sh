@@ -2,8 +2,9 @@
 # The real programs with each data file missing, empty, random, cut in half
 # or replaced by a valid file of another kind. Each case ends either with its
 # loader's line on standard error and status 1, or, where the library makes
-# something of what it is given, with a normal run: then SIGTERM ends it
-# with status 0 and nothing on standard error. Never a crash, a hang or a
+# something of what it is given, with a normal run: then SIGTERM, sent while
+# it starts, ends it with status 0 and nothing on standard error. So does
+# SIGINT, SIGTERM or SIGHUP with intact data. Never a crash, a hang or a
 # sanitizer report.
 # Usage: startup_errors.sh BUILD_DIR
 set -u
@@ -78,25 +79,29 @@ spoil() {
     esac
 }
 
-# The program catches SIGTERM once it has started; before that the signal would kill.
-catches_sigterm() {
+# catches PID SIGNAL: true once the process has a handler for the signal
+# (number 1 to 15). The program sets its own first thing; before that a
+# signal would end it the way it ends any process.
+catches() {
     local mask
     mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$1/status" 2>/dev/null) || return 1
-    [ -n "$mask" ] && [ $(((0x$mask >> 14) & 1)) = 1 ]
+    [ -n "$mask" ] && [ $(((0x$mask >> ($2 - 1)) & 1)) = 1 ]
 }
 
-# run PROGRAM: runs it in $work; sets status and errors. A run that gets past
-# its loaders is asked to quit with SIGTERM; one that does not end within a
-# minute of that is a hang.
+# run PROGRAM [SIGNAL]: runs it in $work; sets status and errors. It is sent
+# SIGNAL (TERM by default) as soon as it catches it, in the middle of its
+# start-up; a run that fails to start ends with its loader's line all the
+# same, and one that does not end within a minute of the signal is a hang.
 run() {
-    local pid
+    local pid name=${2:-TERM} number
+    number=$(kill -l "$name")
     start_program "$work" "$work/stderr" "$build/$1" w
     for _ in $(seq 1 600); do
         kill -0 "$pid" 2>/dev/null || break
-        catches_sigterm "$pid" && break
+        catches "$pid" "$number" && break
         sleep 0.1
     done
-    kill -TERM "$pid" 2>/dev/null
+    kill -s "$name" "$pid" 2>/dev/null
     for _ in $(seq 1 600); do
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
@@ -131,6 +136,15 @@ for program in glass_scroller_en glass_scroller_tr; do
         else
             check "$how $file (the library accepts it)" "$program" 0 ""
         fi
+    done
+done
+
+# Intact data, and each signal that asks the run to end, sent while it starts.
+for program in glass_scroller_en glass_scroller_tr; do
+    for signal in INT TERM HUP; do
+        rm -rf "$work/res" && cp -r "$build/res" "$work/res"
+        run "$program" "$signal"
+        check "SIG$signal during start-up" "$program" 0 ""
     done
 done
 

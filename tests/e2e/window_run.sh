@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real programs in a real window on a virtual display: the window's size
-# and caption, a picture on it, and the three ways a run ends with status 0.
+# and caption, a picture on it, and the four ways a run ends with status 0.
 set -u
 source "$(dirname "$0")/windowed_run.sh" "$1"
 shots="$build/e2e-screenshots"
@@ -43,7 +43,7 @@ shoot() {
 }
 
 # run PROGRAM HOW: starts the program in a window, checks it, ends it by HOW
-# (escape, close or sigterm) and checks that it ended cleanly.
+# (escape, close, sigterm or sighup) and checks that it ended cleanly.
 run() {
     local program=$1 how=$2 pid window geometry name code errors
     errors=$(mktemp)
@@ -75,6 +75,7 @@ run() {
         ;;
     close) "$build/close_window" "$window" ;;
     sigterm) kill -TERM "$pid" ;;
+    sighup) kill -HUP "$pid" ;;
     esac
     deadline=$((SECONDS + limit))
     while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
@@ -171,6 +172,7 @@ look glass_scroller_en
 run glass_scroller_en escape
 run glass_scroller_en close
 run glass_scroller_en sigterm
+run glass_scroller_en sighup
 run glass_scroller_tr escape
 
 echo "$failures failures"
