@@ -1,4 +1,5 @@
 // glass_scroller: start-up, the frame loop, teardown.
+#include "key_releases.h"
 #include "scroll_scene.h"
 #include "show.h"
 #include "toolkit.h"
@@ -123,6 +124,7 @@ int main(int argc, char* argv[])
     }
     SDL_Surface* screen = getScreen();
     queueOnlyQuitRequests();
+    ignoreKeyReleases();
     SDL_ShowCursor(0);
     // SDL reports the buttons of opened joysticks only: without this, button 8
     // could never end the run. Null when there is none, and the run goes on.

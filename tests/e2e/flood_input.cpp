@@ -1,8 +1,9 @@
 // Buries one Escape press in a flood of input, all sent in one burst so that
 // it reaches the program between two of its frames: COUNT pointer moves
-// across the window and COUNT presses and releases of the A key, then Escape
-// pressed and released, then the same flood again.
-// Usage: flood_input WINDOW_ID COUNT
+// across the window and COUNT presses and releases of the A key, then PRESSES
+// more presses and releases of A alone, then Escape pressed and released,
+// then the first flood again.
+// Usage: flood_input WINDOW_ID COUNT [PRESSES]
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -40,8 +41,8 @@ void flood(Display* display, Window window, int count)
 
 int main(int argc, char* argv[])
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: flood_input WINDOW_ID COUNT\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: flood_input WINDOW_ID COUNT [PRESSES]\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -51,7 +52,12 @@ int main(int argc, char* argv[])
     }
     const Window window = std::strtoul(argv[1], nullptr, 0);
     const int count = std::atoi(argv[2]);
+    const int presses = argc == 4 ? std::atoi(argv[3]) : 0;
     flood(display, window, count);
+    for (int i = 0; i < presses; ++i) {
+        sendKey(display, window, XK_a, true);
+        sendKey(display, window, XK_a, false);
+    }
     sendKey(display, window, XK_Escape, true);
     sendKey(display, window, XK_Escape, false);
     flood(display, window, count);
