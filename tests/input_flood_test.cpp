@@ -133,6 +133,32 @@ TEST_P(InputFloodTest, AQuitRequestInAFloodEndsTheRunAfterOneMoreFrame)
                                    << floodSize << ": it would not have overflowed";
 }
 
+// A filter that judged keys by type alone would queue every press: more
+// presses of other keys than the queue holds, and Escape after them is lost.
+TEST(KeyFloodTest, EscapeAfterMoreOtherKeyPressesThanTheQueueHoldsEndsTheRun)
+{
+    seams::reset();
+    const SDLKey others[] = {SDLK_a, SDLK_SPACE, SDLK_RETURN, SDLK_q, SDLK_F1, SDLK_LSHIFT, SDLK_UP};
+    constexpr int kPresses = 300;
+    seams::onFlip = [&others](int flip) {
+        if (flip == 1) {
+            for (int i = 0; i < kPresses; ++i) {
+                const SDLKey key = others[i % (sizeof others / sizeof others[0])];
+                arrive(seams::keyDown(key));
+                arrive(seams::keyUp(key));
+            }
+            arrive(seams::keyDown(SDLK_ESCAPE));
+        }
+        if (flip == 20) {
+            SDL_Event quit = seams::quitEvent();
+            SDL_PushEvent(&quit);
+        }
+    };
+    EXPECT_EQ(0, runWindowed());
+    EXPECT_EQ(2, seams::flips) << "expected the pass after " << kPresses
+                               << " presses of other keys and Escape to be the last";
+}
+
 QuitCase escapeWith(SDLMod mod)
 {
     return {mod == KMOD_NONE ? "Escape" : "Escape with Shift held", seams::keyDown(SDLK_ESCAPE, mod)};
