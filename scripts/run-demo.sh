@@ -42,7 +42,7 @@ pid=$!
 shots=$root/build/screenshots
 mkdir -p "$shots"
 rm -f "$shots/$program"-*.png # only this edition's: the other's stay
-window=$(find_demo_window) || { echo "The demo's window did not appear." >&2; exit 1; }
+window=$(find_demo_window "$pid") || { echo "The demo's window did not appear." >&2; exit 1; }
 for second in 2 4 6 8 10; do
     sleep 2
     import -window root -crop 800x600+0+0 "$shots/$program-$(printf %02d "$second")s.png"

@@ -33,14 +33,19 @@ stop_virtual_display() {
     fi
 }
 
-# Waits up to thirty seconds for the demo's window; prints its id.
+# find_demo_window [PID]: waits up to two minutes for the demo's window and
+# prints its id; with the PID of the program, gives up as soon as that
+# process has ended.
 find_demo_window() {
     local tries id
-    for tries in $(seq 1 300); do
+    for tries in $(seq 1 1200); do
         id=$(xdotool search --name '^\.:Zorv scroll by Quillane:\. 7\.7\.2007$' 2>/dev/null | head -n 1)
         if [ -n "$id" ]; then
             echo "$id"
             return 0
+        fi
+        if [ -n "${1:-}" ] && ! kill -0 "$1" 2>/dev/null; then
+            return 1
         fi
         sleep 0.1
     done

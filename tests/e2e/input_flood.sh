@@ -16,7 +16,7 @@ flood() {
     local program=$1 presses=$2 what=$3 errors pid window code before=$failures
     errors=$(mktemp)
     start_program "$build" "$errors" "$build/$program" w
-    if ! window=$(find_demo_window); then
+    if ! window=$(find_demo_window "$pid"); then
         fail "$program: no window with the caption appeared; stderr: $(head -c 300 "$errors")"
         kill "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null

@@ -39,7 +39,7 @@ watch() {
     errors="$results/$program.stderr"
     shot="$shots/$program-long-run.png"
     start_program "$build" "$errors" "$build/$program" w
-    if ! window=$(find_demo_window); then
+    if ! window=$(find_demo_window "$pid"); then
         verdict="no window with the caption appeared"
     else
         local seen=0

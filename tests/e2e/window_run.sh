@@ -48,7 +48,7 @@ run() {
     local program=$1 how=$2 pid window geometry name code errors
     errors=$(mktemp)
     start_program "$build" "$errors" "$build/$program" w
-    if ! window=$(find_demo_window); then
+    if ! window=$(find_demo_window "$pid"); then
         fail "$program: no window with the caption appeared; stderr: $(head -c 300 "$errors")"
         kill "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
@@ -61,11 +61,17 @@ run() {
     [ "$name" = ".:Zorv scroll by Quillane:. 7.7.2007" ] || fail "$program: caption '$name'"
 
     local lit=0 deadline=$((SECONDS + limit))
-    while [ "$lit" != 1 ] && [ $SECONDS -lt $deadline ]; do
+    while [ "$lit" != 1 ] && [ $SECONDS -lt $deadline ] && kill -0 "$pid" 2>/dev/null; do
         shoot "$shots/$program-$how.png"
         lit=$(convert "$shots/$program-$how.png" -format '%[fx:mean>0.01]' info: 2>/dev/null)
         [ "$lit" = 1 ] || sleep 0.5
     done
+    if ! kill -0 "$pid" 2>/dev/null; then
+        wait "$pid"
+        fail "$program: ended by itself with status $? before it was asked to; stderr: $(head -c 300 "$errors")"
+        rm -f "$errors"
+        return
+    fi
     [ "$lit" = "1" ] || fail "$program: the window showed nothing within $limit s ($shots/$program-$how.png)"
 
     case $how in
@@ -129,43 +135,49 @@ moved() {
 # look PROGRAM: once all three panes have slid in, they show tinted and
 # inside the band; later pictures show each of them somewhere else.
 look() {
-    local program=$1 pid window a b deadline blue=0 magenta=0 green=0 outside=0 centres later
-    start_program "$build" /dev/null "$build/$program" w
-    if window=$(find_demo_window); then
+    local program=$1 pid window a b deadline blue=0 magenta=0 green=0 outside=0 centres later errors
+    errors=$(mktemp)
+    start_program "$build" "$errors" "$build/$program" w
+    if window=$(find_demo_window "$pid"); then
         place "$program" "$window"
         a="$shots/$program-panes-1.png"
         b="$shots/$program-panes-2.png"
         deadline=$((SECONDS + limit))
-        while [ $SECONDS -lt $deadline ]; do
+        while [ $SECONDS -lt $deadline ] && kill -0 "$pid" 2>/dev/null; do
             shoot "$a"
             read -r blue magenta green outside centres < <(tinted_pixels "$a")
             [ "$blue" -gt 1500 ] && [ "$magenta" -gt 1500 ] && [ "$green" -gt 1500 ] && break
             sleep 1
         done
-        for count in "$blue" "$magenta" "$green"; do
-            [ "$count" -gt 1500 ] || fail "$program: expected three tinted panes in the band within $limit s, got blue $blue, magenta $magenta, green $green pixels ($a)"
-        done
-        [ "$outside" -lt 50 ] || fail "$program: $outside tinted pixels outside the band ($a)"
-
-        local first=($centres) now=() still=3
-        deadline=$((SECONDS + limit))
-        while [ "$still" -gt 0 ] && [ $SECONDS -lt $deadline ]; do
-            sleep 0.2
-            shoot "$b"
-            read -r _ _ _ _ later < <(tinted_pixels "$b")
-            now=($later)
-            still=0
-            for i in 0 2 4; do
-                moved "${first[i]} ${first[i + 1]}" "${now[i]} ${now[i + 1]}" || still=$((still + 1))
+        if ! kill -0 "$pid" 2>/dev/null; then
+            fail "$program: ended by itself before the panes came in; stderr: $(head -c 300 "$errors")"
+        else
+            for count in "$blue" "$magenta" "$green"; do
+                [ "$count" -gt 1500 ] || fail "$program: expected three tinted panes in the band within $limit s, got blue $blue, magenta $magenta, green $green pixels ($a)"
             done
-        done
-        [ "$still" -eq 0 ] || fail "$program: $still of the panes did not move within $limit s (centres ${first[*]} then ${now[*]}; $a, $b)"
-        echo "saw  $program: panes blue $blue, magenta $magenta, green $green pixels; centres ${first[*]} then ${now[*]}"
+            [ "$outside" -lt 50 ] || fail "$program: $outside tinted pixels outside the band ($a)"
+
+            local first=($centres) now=() still=3
+            deadline=$((SECONDS + limit))
+            while [ "$still" -gt 0 ] && [ $SECONDS -lt $deadline ] && kill -0 "$pid" 2>/dev/null; do
+                sleep 0.2
+                shoot "$b"
+                read -r _ _ _ _ later < <(tinted_pixels "$b")
+                now=($later)
+                still=0
+                for i in 0 2 4; do
+                    moved "${first[i]} ${first[i + 1]}" "${now[i]} ${now[i + 1]}" || still=$((still + 1))
+                done
+            done
+            [ "$still" -eq 0 ] || fail "$program: $still of the panes did not move within $limit s (centres ${first[*]} then ${now[*]}; $a, $b)"
+            echo "saw  $program: panes blue $blue, magenta $magenta, green $green pixels; centres ${first[*]} then ${now[*]}"
+        fi
     else
-        fail "$program: no window with the caption appeared"
+        fail "$program: no window with the caption appeared; stderr: $(head -c 300 "$errors")"
     fi
     kill -TERM "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
+    rm -f "$errors"
 }
 
 look glass_scroller_en
