@@ -550,19 +550,33 @@ TEST_F(Pixels, RectanglesOverlapOnlyWhenTheyShareArea)
 
 // --- randomFrom --------------------------------------------------------------
 
-TEST_F(Pixels, RandomFromAddsTheRemainderOfRandToTheBase)
+// What a caller relies on: seeding the standard generator again replays the
+// same draws, and the toolkit itself never reseeds it.
+TEST_F(Pixels, RandomFromGivesTheSameDrawsAfterTheSameSeed)
 {
-    for (int base : {10, -7}) {
-        std::srand(42);
-        std::vector<int> expected;
-        for (int k = 0; k < 50; ++k) {
-            expected.push_back(base + std::rand() % 5);
+    auto draws = [](unsigned seed) {
+        std::srand(seed);
+        std::vector<int> values;
+        for (int k = 0; k < 200; ++k) {
+            values.push_back(randomFrom(-7, 13));
         }
-        std::srand(42);
-        for (int k = 0; k < 50; ++k) {
-            EXPECT_EQ(randomFrom(base, 5), expected[k]) << "draw " << k << " with base " << base << ", span 5";
-        }
+        return values;
+    };
+    const std::vector<int> first = draws(42);
+    EXPECT_EQ(first, draws(42)) << "seed 42 twice";
+    EXPECT_NE(first, draws(43)) << "seeds 42 and 43";
+    // Without a new seed the sequence goes on instead of starting over.
+    std::srand(42);
+    std::vector<int> firstHalf;
+    for (int k = 0; k < 100; ++k) {
+        firstHalf.push_back(randomFrom(-7, 13));
     }
+    std::vector<int> secondHalf;
+    for (int k = 0; k < 100; ++k) {
+        secondHalf.push_back(randomFrom(-7, 13));
+    }
+    EXPECT_EQ(std::vector<int>(first.begin(), first.begin() + 100), firstHalf);
+    EXPECT_EQ(std::vector<int>(first.begin() + 100, first.end()), secondHalf);
 }
 
 TEST_F(Pixels, RandomFromStaysInItsRange)
@@ -571,7 +585,7 @@ TEST_F(Pixels, RandomFromStaysInItsRange)
         int base, span, low, high;
     };
     // A span of 0 would divide by zero; it gives the base instead.
-    const Case cases[] = {{10, 5, 10, 14}, {10, 1, 10, 10}, {10, 0, 10, 10}, {-3, 0, -3, -3}};
+    const Case cases[] = {{10, 5, 10, 14}, {-7, 13, -7, 5}, {10, 1, 10, 10}, {10, 0, 10, 10}, {-3, 0, -3, -3}};
     for (const Case& c : cases) {
         std::set<int> seen;
         for (int k = 0; k < 500; ++k) {
