@@ -1,7 +1,7 @@
 // The generated pane pictures: they load through the image library at the
 // size the panes assume, each has its own tint (blue, violet, green), and
-// each has a bright rim around a dark body, which is what makes it read as
-// glass over the text.
+// each has a bright rim around a dark body, lit from the top left, which is
+// what makes it read as glass over the text.
 // Runs in the build folder, where the build has written res/glass*.dat.
 
 #include <SDL/SDL.h>
@@ -139,6 +139,33 @@ TEST_P(PanePicture, EveryBevelSideIsBrighterThanTheBody)
             << GetParam() << ", " << side.name << " bevel: expected channel sum above "
             << int(minimum) << " (body " << describe(body) << "), got " << describe(rim);
     }
+}
+
+// The light comes from the top left: the top and left faces of the rim catch
+// it, the bottom and right ones stay dim. A picture stored upside down or
+// mirrored (BMP rows run bottom to top) would still pass every other check.
+TEST_P(PanePicture, IsLitFromTheTopLeft)
+{
+    const int n = kPaneSize;
+    const Rgb body = picture.interior();
+    // How far a face is lifted from the body towards white, 0 to 1.
+    auto lift = [&](int x0, int y0, int x1, int y1) {
+        return (picture.mean(x0, y0, x1, y1).sum() - body.sum()) / (3 * 255 - body.sum());
+    };
+    const double top = lift(10, 0, n - 10, 2);
+    const double bottom = lift(10, n - 2, n - 10, n);
+    const double left = lift(0, 10, 2, n - 10);
+    const double right = lift(n - 2, 10, n, n - 10);
+    constexpr double kMargin = 0.15;
+    EXPECT_GT(top, bottom + kMargin) << GetParam() << ": expected the top face lit well above the bottom one, got lift "
+                                     << top << " at the top and " << bottom << " at the bottom";
+    EXPECT_GT(left, right + kMargin) << GetParam() << ": expected the left face lit well above the right one, got lift "
+                                     << left << " on the left and " << right << " on the right";
+    const Rgb topLeft = picture.mean(20, 20, n / 2, n / 2);
+    const Rgb bottomRight = picture.mean(n / 2, n / 2, n - 20, n - 20);
+    EXPECT_GT(topLeft.sum(), bottomRight.sum())
+        << GetParam() << ": expected the body brighter towards the top left, got " << describe(topLeft)
+        << " against " << describe(bottomRight) << " towards the bottom right";
 }
 
 // Over the demo's near-white text the pane adds 175/255 of its colour to the
