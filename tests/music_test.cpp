@@ -63,10 +63,19 @@ int patternCount(const std::vector<uint8_t>& mod)
     return highest + 1;
 }
 
+// How a play-through ends: the time it took, and the position and row that
+// came round a second time (the position is the song length when the song
+// ran out instead).
+struct Playthrough {
+    double seconds = 0.0;
+    int position = 0;
+    int row = 0;
+};
+
 // Plays the order list the way a tracker does, row by row, applying speed
 // and tempo (Fxx), position jumps (Bxx) and pattern breaks (Dxx), and adds up
 // the time until a row comes round a second time or the song runs out.
-double secondsBeforeRepeat(const std::vector<uint8_t>& mod)
+Playthrough playUntilRepeat(const std::vector<uint8_t>& mod)
 {
     const int songLength = mod[kSongLengthOffset];
     int speed = 6, tempo = 125;
@@ -102,7 +111,7 @@ double secondsBeforeRepeat(const std::vector<uint8_t>& mod)
         pos = nextPos;
         row = nextRow;
     }
-    return seconds;
+    return {seconds, pos, row};
 }
 
 TEST(Music, LoadsAndPlaysInTheMixer)
@@ -150,8 +159,23 @@ TEST(Music, PlaysTenPatternsIn76Point8SecondsBeforeItRepeats)
     ASSERT_GT(mod.size(), kPatternOffset) << "expected a module in " << kMusicPath << ", got " << mod.size() << " bytes";
     EXPECT_EQ(10, int(mod[kSongLengthOffset])) << "expected 10 positions in the order list";
     EXPECT_EQ(10, patternCount(mod)) << "expected 10 patterns";
-    const double seconds = secondsBeforeRepeat(mod);
+    const double seconds = playUntilRepeat(mod).seconds;
     EXPECT_NEAR(76.8, seconds, 1e-6) << "expected the song to repeat after 76.8 s, got " << seconds << " s";
+}
+
+// The mixer here starts a finished module over from the top whatever its last
+// jump says, but other players follow the jump: only a jump back to the first
+// position, row 0, makes the song loop the same everywhere.
+TEST(Music, ItsLastJumpLeadsBackToTheFirstPosition)
+{
+    const std::vector<uint8_t> mod = readFile(kMusicPath);
+    ASSERT_GT(mod.size(), kPatternOffset) << "expected a module in " << kMusicPath << ", got " << mod.size() << " bytes";
+    const Playthrough end = playUntilRepeat(mod);
+    EXPECT_NE(int(mod[kSongLengthOffset]), end.position) << "the song runs out instead of jumping back";
+    EXPECT_EQ(0, end.position) << "expected the song to come round at position 0, got position " << end.position
+                               << ", row " << end.row;
+    EXPECT_EQ(0, end.row) << "expected the song to come round at row 0, got position " << end.position << ", row "
+                          << end.row;
 }
 
 TEST(Music, GeneratorWritesTheSameBytesEveryTime)
