@@ -100,6 +100,20 @@ TEST(CaptureOptionsTest, ReadsEveryOptionInBothSpellings)
     EXPECT_EQ("s.png", o.sheetPath);
     EXPECT_EQ(7, o.sheetCount);
     EXPECT_EQ(PaneSpeed::PerFrame, o.paneSpeed);
+
+    const ParsedOptions video = parse({"--duration", "1", "--video", "show.mp4", "--video-args",
+                                       "-crf 20  -metadata 'title=Glass scroller'", "--size", "1080p",
+                                       "--audio-rate", "44100", "--frames=--odd-name", "--overwrite"});
+    ASSERT_EQ("", video.error);
+    EXPECT_EQ("show.mp4", video.options.videoPath);
+    EXPECT_EQ((std::vector<std::string>{"-crf", "20", "-metadata", "title=Glass scroller"}), video.options.videoArgs);
+    EXPECT_EQ(1920, video.options.size.width);
+    EXPECT_EQ(1080, video.options.size.height);
+    EXPECT_EQ(1440, video.options.size.pictureWidth);
+    EXPECT_EQ(44100, video.options.audioRate);
+    // With "=" the value is plainly meant, whatever it looks like.
+    EXPECT_EQ("--odd-name", video.options.framesDir);
+    EXPECT_TRUE(video.options.overwrite);
     EXPECT_FALSE(o.help);
 }
 
@@ -112,6 +126,10 @@ TEST(CaptureOptionsTest, DefaultsAndHelp)
     EXPECT_EQ(60, parsed.options.span.fps);
     EXPECT_EQ(12, parsed.options.sheetCount);
     EXPECT_EQ(PaneSpeed::Live, parsed.options.paneSpeed);
+    // The mixer's own rate for a WAV alone; video sites' rate with a video.
+    EXPECT_EQ(22050, parsed.options.audioRate);
+    EXPECT_EQ(48000, parse({"--duration", "2", "--video", "a.mp4"}).options.audioRate);
+    EXPECT_EQ(800, parsed.options.size.width);
     // --help wins over anything, even a mistake after it.
     EXPECT_TRUE(parse({"--help", "--bogus"}).options.help);
     EXPECT_EQ("", parse({"--help", "--bogus"}).error);
@@ -143,7 +161,18 @@ TEST(CaptureOptionsTest, EachMistakeHasItsOwnLine)
         {{"--duration", "1", "--fps", "1001", "--raw"}, "--fps: expected a whole number from 1 to 1000, got '1001'"},
         {{"--duration", "1", "--fps", "29.97", "--raw"}, "--fps: expected a whole number from 1 to 1000, got '29.97'"},
         {{"--duration", "1", "--fps", "-60", "--raw"}, "--fps: expected a whole number from 1 to 1000, got '-60'"},
-        {{"--duration", "1"}, "nothing to write: give --frames DIR, --raw, --wav FILE or --sheet FILE"},
+        {{"--duration", "1"}, "nothing to write: give --video FILE, --frames DIR, --raw, --wav FILE or --sheet FILE"},
+        // A value that is the next option was most likely forgotten.
+        {{"--duration", "1", "--frames", "--raw"}, "--frames needs a value, not the option --raw (see --help)"},
+        {{"--wav", "--duration", "1"}, "--wav needs a value, not the option --duration (see --help)"},
+        {{"--duration", "1", "--video", "--size", "1080p"}, "--video needs a value, not the option --size (see --help)"},
+        {{"--duration", "1", "--raw", "--size", "720p"}, "--size: expected 800x600, 1080p, 1440p or 2160p, got '720p'"},
+        {{"--duration", "1", "--wav", "a.wav", "--size", "1080p"}, "--size is only used with --video FILE, --frames DIR or --raw"},
+        {{"--duration", "1", "--wav", "a.wav", "--audio-rate", "4000"}, "--audio-rate: 4000 Hz is below 8000 Hz"},
+        {{"--duration", "1", "--wav", "a.wav", "--audio-rate", "44.1"}, "--audio-rate: expected a whole number from 1 to 192000, got '44.1'"},
+        {{"--duration", "1", "--raw", "--video-args", "-crf 20"}, "--video-args is only used with --video FILE"},
+        {{"--duration", "1", "--video", "a.mp4", "--video-args", "-metadata 'title=A"}, "--video-args: a ' is not closed"},
+        {{"--duration", "1", "--raw", "--overwrite"}, "--overwrite is only used with --frames DIR"},
         {{"--duration", "1", "--frames", ""}, "--frames needs a file or folder name"},
         {{"--duration", "1", "--raw=yes"}, "--raw takes no value"},
         {{"--duration", "1", "--raw", "--panes", "fast"}, "--panes: expected live or per-frame, got 'fast'"},
