@@ -275,7 +275,7 @@ int main(int argc, char* argv[])
         if (ok && wantsSound) {
             SoundCapture::Sinks sinks;
             sinks.wavPath = options.wavPath;
-            sinks.pipeFd = video.audioFd();
+            sinks.pipeFd = video.releaseAudioFd();
             sinks.rate = options.audioRate;
             ok = sound.start(music, span.firstSample(SoundCapture::kMixerRate), span.sampleCount(options.audioRate),
                              sinks, problem);

@@ -51,9 +51,11 @@ std::vector<std::string> VideoOutput::commandLine(const VideoSettings& s, int vi
         "ffmpeg", "-hide_banner", "-nostdin", "-nostats", "-loglevel", "error", "-y",
         // The frames: exactly what the capture writes.
         "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", size, "-framerate", std::to_string(s.fps),
+        // Nothing to guess about these inputs: no probing, which would wait for data.
+        "-probesize", "32", "-analyzeduration", "0",
         "-i", "pipe:" + std::to_string(videoFd),
         // The sound: 16-bit stereo at the rate the capture resampled it to.
-        "-f", "s16le", "-ar", std::to_string(s.audioRate), "-ac", "2",
+        "-f", "s16le", "-ar", std::to_string(s.audioRate), "-ac", "2", "-probesize", "32", "-analyzeduration", "0",
         "-i", "pipe:" + std::to_string(audioFd),
         "-map", "0:v", "-map", "1:a",
         // H.264 for video sites: quality that keeps the thin letters and the ripple clean,
@@ -156,12 +158,17 @@ bool VideoOutput::start(const VideoSettings& settings, std::string& error)
 
 void VideoOutput::closeVideo() { closeFd(video); }
 
-void VideoOutput::closeAudio() { closeFd(audio); }
+int VideoOutput::releaseAudioFd()
+{
+    const int fd = audio;
+    audio = -1;
+    return fd;
+}
 
 bool VideoOutput::finish(std::string& error)
 {
     closeVideo();
-    closeAudio();
+    closeFd(audio);
     if (child <= 0) {
         return true;
     }
@@ -173,7 +180,10 @@ bool VideoOutput::finish(std::string& error)
         reader.join();
     }
     closeFd(messages);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    // ffmpeg 5 still ends with status 0 when it could not write the end of
+    // the file ("Error writing trailer"); it only logs that, at the error
+    // level it is started with, so anything it logs means a broken video.
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && lastLine.empty()) {
         return true;
     }
     const std::string how = WIFEXITED(status) ? "status " + std::to_string(WEXITSTATUS(status))

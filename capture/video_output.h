@@ -41,7 +41,8 @@ public:
     int audioFd() const { return audio; }
     // Ends the frames: ffmpeg then takes the rest of the sound without waiting for pictures.
     void closeVideo();
-    void closeAudio();
+    // Hands the sound pipe over to whoever writes the sound, who closes it as soon as the sound is complete.
+    int releaseAudioFd();
     // Closes both streams and waits for ffmpeg. False with one line in
     // `error` (ffmpeg's own last complaint and its status) when it failed;
     // the partial file is then removed.

@@ -70,6 +70,7 @@ SoundCapture::~SoundCapture()
     if (wavFd >= 0) {
         close(wavFd);
     }
+    closePipe();
     if (resampler != nullptr) {
         soxr_delete(resampler);
     }
@@ -79,6 +80,7 @@ bool SoundCapture::start(Mix_Music* music, long long firstMixerSample, long long
                          std::string& error)
 {
     sinks = to;
+    pipeFd = sinks.pipeFd;
     int rate = 0;
     Uint16 format = 0;
     int channels = 0;
@@ -174,12 +176,22 @@ void SoundCapture::deliver(const Uint8* bytes, long long frames)
         wavError = errno;
     }
     // A video pipe blocks while ffmpeg is busy with the pictures: that keeps the sound from running far ahead.
-    if (sinks.pipeFd >= 0 && pipeError.load() == 0 && !writeAll(sinks.pipeFd, bytes, size)) {
+    if (pipeFd.load() >= 0 && pipeError.load() == 0 && !writeAll(pipeFd.load(), bytes, size)) {
         pipeError = errno;
     }
     keptFrames += count;
     if (keptFrames.load() >= keepFrames.load() || wavError.load() != 0 || pipeError.load() != 0) {
+        // ffmpeg may be waiting for the end of the sound before it takes more pictures.
+        closePipe();
         finished = true;
+    }
+}
+
+void SoundCapture::closePipe()
+{
+    const int fd = pipeFd.exchange(-1);
+    if (fd >= 0) {
+        close(fd);
     }
 }
 
@@ -235,6 +247,7 @@ bool SoundCapture::finish(int stallSeconds, const std::function<void(double)>& r
     Mix_SetPostMix(nullptr, nullptr);
     SDL_UnlockAudio();
     Mix_HaltMusic();
+    closePipe();
     finished = true;
     bool ok = true;
     if (wavFd >= 0) {

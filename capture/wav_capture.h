@@ -49,7 +49,7 @@ public:
     // Where the sound goes: a WAV file, a pipe, or both; `rate` for both.
     struct Sinks {
         std::string wavPath; // none when empty
-        int pipeFd = -1;     // none when negative
+        int pipeFd = -1;     // none when negative; closed here as soon as the sound is complete
         int rate = kMixerRate;
     };
     // Opens the file, checks the mixer's format and starts the music. The
@@ -68,7 +68,7 @@ public:
     // progress, until it is written, `stopNow` says so, or the mixer has
     // delivered nothing for `stallSeconds`; then stops the music and closes
     // the file, its header set to the samples it holds. A video's sound pipe
-    // is not closed here. False with one line in `error` when a write failed
+    // is closed too. False with one line in `error` when a write failed
     // or the mixer stalled.
     bool finish(int stallSeconds, const std::function<void(double)>& report, const std::function<bool()>& stopNow,
                 std::string& error);
@@ -84,10 +84,12 @@ private:
     void take(const Uint8* stream, long long length);
     // Sends sample frames of the span to the sinks.
     void deliver(const Uint8* bytes, long long frames);
+    void closePipe();
     bool fixHeader(std::string& error);
 
     Sinks sinks;
     int wavFd = -1;
+    std::atomic<int> pipeFd{-1};
     soxr* resampler = nullptr;
     std::vector<Sint16> resampled;
     long long headerBytes = 0;
