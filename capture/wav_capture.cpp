@@ -199,7 +199,6 @@ void SoundCapture::shorten(long long sampleCount)
 {
     if (sampleCount < keepFrames.load()) {
         keepFrames = sampleCount;
-    plannedFrames = sampleCount;
     }
 }
 
