@@ -5,11 +5,13 @@
 #include "capture_options.h"
 #include "contact_sheet.h"
 #include "edition.h"
+#include "frame_scaler.h"
 #include "frame_timing.h"
 #include "png_output.h"
 #include "seams.h"
 #include "span_player.h"
 #include "toolkit.h"
+#include "wav_capture.h"
 
 #include <SDL/SDL_image.h>
 #include <gtest/gtest.h>
@@ -212,6 +214,25 @@ TEST(PngOutputTest, WidensSixteenBitChannelsToFullRange)
     EXPECT_EQ(expected, image.pixels);
 }
 
+TEST(PngOutputTest, TheTableGivesTheRulesBytesForEverySixteenBitPixel)
+{
+    // Both 16-bit layouts SDL gives: 5-6-5 and 5-5-5 (top bit unused).
+    const Uint32 layouts[][3] = {{0xF800, 0x07E0, 0x001F}, {0x7C00, 0x03E0, 0x001F}};
+    for (const auto& masks : layouts) {
+        SDL_Surface* surface = SDL_CreateRGBSurface(SDL_SWSURFACE, 256, 256, 16, masks[0], masks[1], masks[2], 0);
+        ASSERT_NE(nullptr, surface);
+        for (int i = 0; i < 65536; ++i) {
+            reinterpret_cast<Uint16*>(static_cast<Uint8*>(surface->pixels) + (i / 256) * surface->pitch)[i % 256] = static_cast<Uint16>(i);
+        }
+        RgbImage byTable;
+        RgbImage byRule;
+        surfaceToRgb(surface, byTable);
+        surfaceToRgbByRule(surface, byRule);
+        SDL_FreeSurface(surface);
+        EXPECT_TRUE(byTable.pixels == byRule.pixels) << "red mask " << std::hex << masks[0];
+    }
+}
+
 TEST(PngOutputTest, AWrittenFileReadsBackAsTheSamePixels)
 {
     RgbImage image;
@@ -238,6 +259,113 @@ TEST(PngOutputTest, AWrittenFileReadsBackAsTheSamePixels)
 
     EXPECT_FALSE(writePng("/nonexistent-folder/x.png", image, error));
     EXPECT_EQ("cannot write /nonexistent-folder/x.png: No such file or directory", error);
+}
+
+TEST(FrameScalerTest, EverySourcePixelGetsTheSameWidthBetweenBlackBars)
+{
+    struct Case {
+        const char* name;
+        OutputSize size;
+    };
+    const Case cases[] = {
+        {"1080p", {1920, 1080, 1440, 1080}},
+        {"1440p", {2560, 1440, 1920, 1440}},
+        {"2160p", {3840, 2160, 2880, 2160}},
+    };
+    for (const Case& c : cases) {
+        const FrameScaler scaler(800, 600, c.size);
+        ASSERT_TRUE(scaler.needed());
+        // One white column at a time, over black: in each output row it must
+        // add up to the same width (the scale) wherever it stands, which a
+        // nearest-neighbour scale by 1.8 gets wrong (one or two pixels).
+        const double scale = c.size.pictureHeight / 600.0;
+        const int left = (c.size.width - c.size.pictureWidth) / 2;
+        for (int column : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 399, 798, 799}) {
+            RgbImage source;
+            source.width = 800;
+            source.height = 600;
+            source.pixels.assign(800 * 600 * 3, 0);
+            for (int y = 0; y < 600; ++y) {
+                source.pixels[(y * 800 + column) * 3 + 1] = 255;
+            }
+            RgbImage out;
+            scaler.scale(source, out);
+            ASSERT_EQ(c.size.width, out.width);
+            ASSERT_EQ(c.size.height, out.height);
+            const int row = c.size.height / 2;
+            int sum = 0;
+            int lit = 0;
+            int first = -1;
+            for (int x = 0; x < out.width; ++x) {
+                const int green = out.pixels[(row * out.width + x) * 3 + 1];
+                sum += green;
+                lit += green > 0 ? 1 : 0;
+                first = first < 0 && green > 0 ? x : first;
+            }
+            EXPECT_NEAR(255 * scale, sum, 2) << c.name << ", column " << column;
+            EXPECT_LE(lit, static_cast<int>(scale) + 2) << c.name << ", column " << column;
+            EXPECT_EQ(left + static_cast<int>(column * scale), first) << c.name << ", column " << column;
+        }
+        // A flat colour stays exactly that colour; the bars are black.
+        RgbImage flat;
+        flat.width = 800;
+        flat.height = 600;
+        flat.pixels.assign(800 * 600 * 3, 200);
+        RgbImage out;
+        scaler.scale(flat, out);
+        const Uint8* bar = out.pixels.data() + ((c.size.height - 1) * out.width + left - 1) * 3;
+        const Uint8* inside = out.pixels.data() + ((c.size.height - 1) * out.width + left) * 3;
+        EXPECT_EQ(0, bar[0] + bar[1] + bar[2]) << c.name;
+        EXPECT_EQ(200, inside[0]) << c.name;
+        const Uint8* end = out.pixels.data() + (out.width + left + c.size.pictureWidth - 1) * 3;
+        EXPECT_EQ(200, end[2]) << c.name;
+        EXPECT_EQ(0, end[3]) << c.name;
+    }
+    EXPECT_FALSE(FrameScaler(800, 600, OutputSize{}).needed());
+}
+
+// --- Sound files ---------------------------------------------------------------------
+
+TEST(WavHeaderTest, PlainUpTo4GiBThenRf64WithSizesThatMatchTheFile)
+{
+    const auto le = [](const std::vector<Uint8>& bytes, std::size_t at, int count) {
+        unsigned long long value = 0;
+        for (int i = count - 1; i >= 0; --i) {
+            value = value << 8 | bytes.at(at + i);
+        }
+        return value;
+    };
+    // The largest data a 32-bit RIFF size can hold: 4 GiB - 1 - 36, in whole sample frames.
+    const long long largestPlain = (0xFFFFFFFFLL - 36) / 4 * 4;
+    EXPECT_FALSE(needsRf64(8820));
+    EXPECT_FALSE(needsRf64(largestPlain));
+    EXPECT_TRUE(needsRf64(largestPlain + 4));
+    // --duration 86400 at 22050 Hz: 7.6 GB.
+    EXPECT_TRUE(needsRf64(86400LL * 22050 * 4));
+
+    const std::vector<Uint8> plain = wavHeader(8820, 22050, false);
+    ASSERT_EQ(44u, plain.size());
+    EXPECT_EQ("RIFF", std::string(plain.begin(), plain.begin() + 4));
+    EXPECT_EQ(44u + 8820 - 8, le(plain, 4, 4)) << "the RIFF size is the file size - 8";
+    EXPECT_EQ(22050u, le(plain, 24, 4));
+    EXPECT_EQ(22050u * 4, le(plain, 28, 4));
+    EXPECT_EQ(8820u, le(plain, 40, 4));
+    EXPECT_EQ(0xFFFFFFFFu, le(wavHeader(largestPlain, 22050, false), 4, 4) + 3) << "the largest plain file";
+
+    const long long day = 86400LL * 48000 * 4;
+    const std::vector<Uint8> large = wavHeader(day, 48000, true);
+    ASSERT_EQ(80u, large.size());
+    EXPECT_EQ("RF64", std::string(large.begin(), large.begin() + 4));
+    EXPECT_EQ(0xFFFFFFFFu, le(large, 4, 4));
+    EXPECT_EQ("WAVEds64", std::string(large.begin() + 8, large.begin() + 16));
+    EXPECT_EQ(28u, le(large, 16, 4));
+    EXPECT_EQ(static_cast<unsigned long long>(80 + day - 8), le(large, 20, 8)) << "the RIFF size is the file size - 8";
+    EXPECT_EQ(static_cast<unsigned long long>(day), le(large, 28, 8));
+    EXPECT_EQ(static_cast<unsigned long long>(day / 4), le(large, 36, 8));
+    EXPECT_EQ("fmt ", std::string(large.begin() + 48, large.begin() + 52));
+    EXPECT_EQ(48000u, le(large, 60, 4));
+    EXPECT_EQ("data", std::string(large.begin() + 72, large.begin() + 76));
+    EXPECT_EQ(0xFFFFFFFFu, le(large, 76, 4));
 }
 
 TEST(ContactSheetTest, SpacesFramesEvenlyAndLabelsThemWithTheirTime)
