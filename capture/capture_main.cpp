@@ -286,7 +286,7 @@ int main(int argc, char* argv[])
         targets.framesDir = options.framesDir;
         targets.rawFd = options.raw ? STDOUT_FILENO : -1;
         targets.videoFd = video.videoFd();
-        FrameWriter writer(targets, scaler);
+        FrameWriter writer(targets, scaler, FrameWriter::worthAThread(targets, scaler));
 
         const bool wantsAll = !options.framesDir.empty() || options.raw || wantsVideo;
         const bool wantsSheet = !options.sheetPath.empty();

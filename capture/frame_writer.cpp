@@ -11,11 +11,19 @@ constexpr std::size_t kQueued = 3;
 
 } // namespace
 
-FrameWriter::FrameWriter(const FrameTargets& targets, const FrameScaler& scaler)
+bool FrameWriter::worthAThread(const FrameTargets& targets, const FrameScaler& scaler)
+{
+    return !targets.framesDir.empty() || targets.videoFd >= 0 || scaler.needed();
+}
+
+FrameWriter::FrameWriter(const FrameTargets& targets, const FrameScaler& scaler, bool threaded)
     : targets(targets)
     , scaler(scaler)
-    , worker([this] { run(); })
+    , threaded(threaded)
 {
+    if (threaded) {
+        worker = std::thread([this] { run(); });
+    }
 }
 
 FrameWriter::~FrameWriter()
@@ -25,7 +33,9 @@ FrameWriter::~FrameWriter()
         closing = true;
     }
     changed.notify_all();
-    worker.join();
+    if (worker.joinable()) {
+        worker.join();
+    }
 }
 
 RgbImage FrameWriter::take()
@@ -41,6 +51,13 @@ RgbImage FrameWriter::take()
 
 bool FrameWriter::write(long long k, RgbImage&& frame)
 {
+    if (!threaded) {
+        Job job{k, std::move(frame)};
+        const bool ok = error().empty() && handle(job);
+        std::lock_guard<std::mutex> lock(guard);
+        spare.push_back(std::move(job.frame));
+        return ok;
+    }
     std::unique_lock<std::mutex> lock(guard);
     changed.wait(lock, [this] { return queue.size() < kQueued || !failure.empty(); });
     if (!failure.empty()) {

@@ -23,7 +23,13 @@ struct FrameTargets {
 
 class FrameWriter {
 public:
-    FrameWriter(const FrameTargets& targets, const FrameScaler& scaler);
+    // Whether a thread of its own pays: for PNG files, scaling and a video
+    // (work, or a reader that makes the writes wait, to overlap with the
+    // drawing); not for raw frames alone, where handing each frame over costs
+    // more processor time than the write itself.
+    static bool worthAThread(const FrameTargets& targets, const FrameScaler& scaler);
+    // With `threaded` false every frame is written at once, on the caller's thread.
+    FrameWriter(const FrameTargets& targets, const FrameScaler& scaler, bool threaded = true);
     ~FrameWriter();
     FrameWriter(const FrameWriter&) = delete;
     FrameWriter& operator=(const FrameWriter&) = delete;
@@ -64,5 +70,6 @@ private:
     bool closing = false;
     std::string failure;
     bool failedOnVideo = false;
+    bool threaded;
     std::thread worker;
 };

@@ -6,6 +6,7 @@
 #include <png.h>
 
 #include <array>
+#include <cstdint>
 #include <csetjmp>
 #include <cstring>
 #include <memory>
@@ -38,10 +39,11 @@ Uint8 widen(const ChannelRule& rule, Uint32 pixel)
     return static_cast<Uint8>((value * kFullChannel + rule.max / 2) / rule.max);
 }
 
-// Every 16-bit pixel value of one format as its three bytes (the fourth unused).
+// Every 16-bit pixel value of one format as its three bytes, red in the
+// lowest byte of the word (the top byte zero).
 struct WideningTable {
     Uint32 masks[3] = {0, 0, 0};
-    std::array<std::array<Uint8, 4>, kTableSize> rgb;
+    std::array<Uint32, kTableSize> rgb;
 };
 
 // The table for the surface's format, rebuilt only when the format changes.
@@ -56,7 +58,7 @@ const WideningTable& tableFor(const SDL_PixelFormat* format)
         const ChannelRule green = ruleFor(format->Gmask, format->Gshift, format->Gloss);
         const ChannelRule blue = ruleFor(format->Bmask, format->Bshift, format->Bloss);
         for (Uint32 pixel = 0; pixel < kTableSize; ++pixel) {
-            fresh->rgb[pixel] = {widen(red, pixel), widen(green, pixel), widen(blue, pixel), 0};
+            fresh->rgb[pixel] = static_cast<Uint32>(widen(red, pixel)) | static_cast<Uint32>(widen(green, pixel)) << 8 | static_cast<Uint32>(widen(blue, pixel)) << 16;
         }
         fresh->masks[0] = format->Rmask;
         fresh->masks[1] = format->Gmask;
@@ -133,14 +135,24 @@ void surfaceToRgb(SDL_Surface* surface, RgbImage& out)
     sizeFor(surface, out);
     const WideningTable& table = tableFor(surface->format);
     Uint8* to = out.pixels.data();
+    Uint8* const end = to + out.pixels.size();
     lockSurface(surface);
     for (int y = 0; y < surface->h; ++y) {
         const Uint16* from = reinterpret_cast<const Uint16*>(static_cast<const Uint8*>(surface->pixels) + static_cast<std::size_t>(y) * surface->pitch);
-        for (int x = 0; x < surface->w; ++x) {
-            const std::array<Uint8, 4>& rgb = table.rgb[from[x]];
-            to[0] = rgb[0];
-            to[1] = rgb[1];
-            to[2] = rgb[2];
+        int x = 0;
+        // Two pixels at a time as one 8-byte store of which 6 count: the two
+        // bytes beyond are written over by the next pixels, so this stops
+        // while at least 8 bytes of the picture are left.
+        for (; x + 1 < surface->w && end - to >= 8; x += 2) {
+            const std::uint64_t pair = table.rgb[from[x]] | static_cast<std::uint64_t>(table.rgb[from[x + 1]]) << 24;
+            std::memcpy(to, &pair, sizeof pair);
+            to += 2 * kChannels;
+        }
+        for (; x < surface->w; ++x) {
+            const Uint32 rgb = table.rgb[from[x]];
+            to[0] = static_cast<Uint8>(rgb);
+            to[1] = static_cast<Uint8>(rgb >> 8);
+            to[2] = static_cast<Uint8>(rgb >> 16);
             to += kChannels;
         }
     }
