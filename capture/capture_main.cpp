@@ -40,7 +40,17 @@ Uint32 captureTicks = 0;
 // The signal that asked the capture to stop, 0 while none has.
 volatile std::sig_atomic_t stopSignal = 0;
 
-void askToStop(int signal) { stopSignal = signal; }
+// The first signal asks for a clean stop; a second one, for when that takes
+// too long (an encoder that hangs), ends the program the signal's usual way.
+void askToStop(int signal)
+{
+    if (stopSignal != 0) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
+    stopSignal = signal;
+}
 
 // SIGINT and SIGTERM end the capture after the frame in hand. Installed after
 // SDL has started, which sets up handlers of its own for them that only queue
@@ -368,9 +378,14 @@ int main(int argc, char* argv[])
             const Uint32 doneMs = stopped() && wantsAll ? static_cast<Uint32>(framesTaken * 1000 / span.fps) : span.durationMs;
             std::string summary;
             if (stopped()) {
-                summary = std::string("stopped by ") + signalName(stopSignal) + " after " +
-                          (wantsAll ? counted(framesTaken, "frame") + " of " + std::to_string(span.frameCount()) + ", " + seconds(doneMs) + " of the show from " + seconds(span.startMs)
-                                    : seconds(static_cast<Uint32>(sound.samplesWritten() * 1000 / options.audioRate)) + " of " + seconds(span.durationMs) + " of sound from " + seconds(span.startMs)) + ":";
+                summary = std::string("stopped by ") + signalName(stopSignal) + " after ";
+                if (wantsAll) {
+                    summary += counted(framesTaken, "frame") + " of " + std::to_string(span.frameCount()) + ", " + seconds(doneMs) + " of the show from " + seconds(span.startMs) + ":";
+                } else if (wantsSound) {
+                    summary += seconds(static_cast<Uint32>(sound.samplesWritten() * 1000 / options.audioRate)) + " of " + seconds(span.durationMs) + " of sound from " + seconds(span.startMs) + ":";
+                } else {
+                    summary += counted(framesTaken, "frame") + " of the sheet's " + std::to_string(options.sheetCount) + ":";
+                }
             } else if (wantsAll) {
                 summary = "captured " + counted(span.frameCount(), "frame") + " at " + std::to_string(span.fps) + " fps, " + seconds(span.durationMs) + " of the show from " + seconds(span.startMs) + ":";
             } else {
