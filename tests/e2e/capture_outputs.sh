@@ -153,8 +153,10 @@ stop() {
     kill -"$signal" "$pid"
     wait "$pid"
     got=$?
-    stopped=$(sed -n 's/^stopped by SIG[A-Z]* after \([0-9]*\) frames\{0,1\} of .*/\1/p' "$work/$name.err")
-    if [ "$got" = "$status" ] && grep -q "^stopped by SIG$signal after " "$work/$name.err" && [ "$(wc -l <"$work/$name.err")" = 1 ]; then
+    stopped=$(tail -n 1 "$work/$name.err" | sed -n 's/^stopped by SIG[A-Z]* after \([0-9]*\) frames\{0,1\} of .*/\1/p')
+    # Progress lines may come first (one every ten seconds in a log); then the one line.
+    if [ "$got" = "$status" ] && tail -n 1 "$work/$name.err" | grep -q "^stopped by SIG$signal after " &&
+        [ -z "$(head -n -1 "$work/$name.err" | grep -v '^frame [0-9]* of [0-9]*, \|^sound [0-9]*% recorded$')" ]; then
         pass "$name: SIG$signal ends it with status $status and one line"
     else
         fail "$name: SIG$signal gave status $got and '$(cat "$work/$name.err")'"
@@ -182,7 +184,7 @@ fi
 start_capture wav --duration 86400 --wav "$work/day.wav"
 if wait_for "the sound to grow" size_over "$work/day.wav" 2000000; then
     stop INT 130 wav
-    grep -q "^stopped by SIGINT after .* of 86400.000 s of sound from 0.000 s: $work/day.wav (RF64) (" "$work/wav.err" &&
+    tail -n 1 "$work/wav.err" | grep -q "^stopped by SIGINT after .* of 86400.000 s of sound from 0.000 s: $work/day.wav (RF64) (" &&
         pass "wav: the line says how much sound there is" || fail "wav: '$(cat "$work/wav.err")'"
     check "wav: a day of sound is RF64, its sizes those of the file" wav_consistent "$work/day.wav"
     check "wav: RF64 is RF64" test "$(head -c 4 "$work/day.wav")" = RF64
