@@ -26,7 +26,12 @@ void putLe(std::vector<Uint8>& to, unsigned long long value, int bytes)
     }
 }
 
-void putTag(std::vector<Uint8>& to, const char* tag) { to.insert(to.end(), tag, tag + 4); }
+void putTag(std::vector<Uint8>& to, const char* tag)
+{
+    for (int i = 0; i < 4; ++i) {
+        to.push_back(static_cast<Uint8>(tag[i]));
+    }
+}
 
 } // namespace
 
