@@ -33,7 +33,7 @@ double processorSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-enum class Route { Png, Raw };
+enum class Route { Png, Raw, DrawOnly };
 enum class Way { Before, Now };
 
 // Frames per processor-second of 5 s of the show from 80 s (both texts and
@@ -50,7 +50,7 @@ double measure(Route route, Way way, const std::string& folder, int devNull)
     FrameTargets targets;
     if (route == Route::Png) {
         targets.framesDir = folder;
-    } else {
+    } else if (route == Route::Raw) {
         targets.rawFd = devNull;
     }
     std::FILE* rawStream = fdopen(dup(devNull), "wb");
@@ -61,6 +61,9 @@ double measure(Route route, Way way, const std::string& folder, int devNull)
     {
         FrameWriter writer(targets, scaler, FrameWriter::worthAThread(targets, scaler));
         const auto take = [&](long long k, SDL_Surface* drawn) {
+            if (route == Route::DrawOnly) {
+                return true;
+            }
             if (way == Way::Now) {
                 RgbImage image = writer.take();
                 surfaceToRgb(drawn, image);
@@ -126,6 +129,13 @@ int main()
         std::printf("  %-22s now %6.0f   before %6.0f (measured here, the old way; %g when first measured)\n", r.name,
                     best[1], best[0], r.reported);
     }
+    // The ceiling: the demo's own drawing of each frame, which the capture does not change.
+    double drawing = 0;
+    for (int run = 0; run < 3; ++run) {
+        const double rate = measure(Route::DrawOnly, Way::Now, folder, devNull);
+        drawing = rate > drawing ? rate : drawing;
+    }
+    std::printf("  %-22s %6.0f   (no output: the most any route can reach)\n", "drawing alone", drawing);
     close(devNull);
     std::filesystem::remove_all(folder);
     shutdownMedia();
