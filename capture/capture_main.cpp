@@ -52,10 +52,11 @@ void askToStop(int signal)
     stopSignal = signal;
 }
 
-// SIGINT and SIGTERM end the capture after the frame in hand. Installed after
-// SDL has started, which sets up handlers of its own for them that only queue
-// a quit event nobody reads here. Blocking writes carry on (SA_RESTART), so a
-// frame on its way is written whole.
+// SIGINT and SIGTERM end the capture after the frame in hand. SDL sets up
+// handlers of its own for them when it starts (they only queue a quit event,
+// which nobody reads here) unless a handler is there already; this one is
+// installed before and again after, for either SDL library. Blocking writes
+// carry on (SA_RESTART), so a frame on its way is written whole.
 void stopOnSignals()
 {
     struct sigaction action = {};
@@ -254,6 +255,7 @@ int main(int argc, char* argv[])
     }
     // A reader that goes away makes the write fail with a message, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
+    stopOnSignals();
     if (!initMediaQuietly()) {
         return kFailed;
     }
