@@ -4,10 +4,14 @@
 // recorded from the mixer meanwhile, and a summary at the end.
 #include "capture_options.h"
 #include "contact_sheet.h"
+#include "frame_scaler.h"
+#include "frame_writer.h"
+#include "output_files.h"
 #include "png_output.h"
 #include "show.h"
 #include "span_player.h"
 #include "toolkit.h"
+#include "video_output.h"
 #include "wav_capture.h"
 
 #include <cerrno>
@@ -33,13 +37,46 @@ constexpr int kSoundStallSeconds = 10;
 // SDL_GetTicks() in the demo's code to __wrap_SDL_GetTicks below.
 Uint32 captureTicks = 0;
 
+// The signal that asked the capture to stop, 0 while none has.
+volatile std::sig_atomic_t stopSignal = 0;
+
+// The first signal asks for a clean stop; a second one, for when that takes
+// too long (an encoder that hangs), ends the program the signal's usual way.
+void askToStop(int signal)
+{
+    if (stopSignal != 0) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
+    stopSignal = signal;
+}
+
+// SIGINT and SIGTERM end the capture after the frame in hand. SDL sets up
+// handlers of its own for them when it starts (they only queue a quit event,
+// which nobody reads here) unless a handler is there already; this one is
+// installed before and again after, for either SDL library. Blocking writes
+// carry on (SA_RESTART), so a frame on its way is written whole.
+void stopOnSignals()
+{
+    struct sigaction action = {};
+    action.sa_handler = askToStop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+const char* signalName(int signal) { return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal"; }
+
 // A line on standard error that says how far the capture is: rewritten in
 // place a few times a second on a terminal, a new line every ten seconds
 // otherwise (a log file).
 class Progress {
 public:
-    explicit Progress(long long total)
+    Progress(long long total, bool encoding)
         : total(total)
+        , encoding(encoding)
         , tty(isatty(STDERR_FILENO) != 0)
         , begun(Clock::now())
         , lastShown(begun)
@@ -55,7 +92,7 @@ public:
         const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
         const double left = rate > 0 ? static_cast<double>(total - done) / rate : 0;
         char text[128];
-        std::snprintf(text, sizeof text, "frame %lld of %lld, %.1f fps, %.0f s left", done, total, rate, left);
+        std::snprintf(text, sizeof text, "frame %lld of %lld, %.1f fps%s, %.0f s left", done, total, rate, encoding ? " (ffmpeg encoding)" : "", left);
         show(text);
     }
 
@@ -102,57 +139,12 @@ private:
     }
 
     long long total;
+    bool encoding;
     bool tty;
     Clock::time_point begun;
     Clock::time_point lastShown;
     int shownWidth = 0;
 };
-
-// An empty string when a file can be written at path; the check leaves no file behind.
-std::string checkWritableFile(const std::string& option, const std::string& path)
-{
-    const bool existed = std::filesystem::exists(path);
-    std::FILE* file = std::fopen(path.c_str(), "ab");
-    if (file == nullptr) {
-        return option + ": cannot write " + path + ": " + std::strerror(errno);
-    }
-    std::fclose(file);
-    if (!existed) {
-        std::remove(path.c_str());
-    }
-    return "";
-}
-
-// Makes the folder when it is missing; an empty string when files can be written in it.
-std::string prepareFolder(const std::string& path)
-{
-    std::error_code failure;
-    std::filesystem::create_directories(path, failure);
-    if (failure) {
-        return "--frames: cannot make the folder " + path + ": " + failure.message();
-    }
-    if (!std::filesystem::is_directory(path)) {
-        return "--frames: " + path + " is not a folder";
-    }
-    if (access(path.c_str(), W_OK) != 0) {
-        return "--frames: cannot write in " + path + ": " + std::strerror(errno);
-    }
-    return "";
-}
-
-std::string framePath(const std::string& folder, long long k)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "/%06lld.png", k);
-    return folder + name;
-}
-
-long long fileSize(const std::string& path)
-{
-    std::error_code failure;
-    const auto size = std::filesystem::file_size(path, failure);
-    return failure ? 0 : static_cast<long long>(size);
-}
 
 // "1 frame", "6 frames".
 std::string counted(long long count, const std::string& noun)
@@ -165,6 +157,33 @@ std::string seconds(Uint32 ms)
     char text[32];
     std::snprintf(text, sizeof text, "%u.%03u s", ms / 1000, ms % 1000);
     return text;
+}
+
+// Every output path checked, nothing made: an empty string when all can be written.
+std::string checkOutputs(const CaptureOptions& options)
+{
+    std::string problem;
+    if (options.raw && isatty(STDOUT_FILENO) != 0) {
+        return "--raw: standard output is a terminal; send it to a file or a pipe";
+    }
+    if (!options.framesDir.empty() && !(problem = checkFramesFolder(options.framesDir, options.overwrite)).empty()) {
+        return problem;
+    }
+    const std::pair<const char*, const std::string*> files[] = {
+        {"--wav", &options.wavPath}, {"--sheet", &options.sheetPath}, {"--video", &options.videoPath}};
+    for (const auto& file : files) {
+        if (!file.second->empty() && !(problem = checkOutputFile(file.first, *file.second)).empty()) {
+            return problem;
+        }
+    }
+    for (const auto& one : files) {
+        for (const auto& other : files) {
+            if (&one < &other && !one.second->empty() && *one.second == *other.second) {
+                return std::string(one.first) + " and " + other.first + " name the same file, " + *one.second;
+            }
+        }
+    }
+    return "";
 }
 
 // initMedia with the disk audio driver's start-up warning taken out of
@@ -212,50 +231,76 @@ int main(int argc, char* argv[])
     }
     const CaptureOptions& options = parsed.options;
     const FrameSpan& span = options.span;
-    std::string problem;
-    if (options.raw && isatty(STDOUT_FILENO) != 0) {
-        problem = "--raw: standard output is a terminal; send it to a file or a pipe";
-    } else if (!options.framesDir.empty()) {
-        problem = prepareFolder(options.framesDir);
-    }
-    if (problem.empty() && !options.wavPath.empty()) {
-        problem = checkWritableFile("--wav", options.wavPath);
-    }
-    if (problem.empty() && !options.sheetPath.empty()) {
-        problem = checkWritableFile("--sheet", options.sheetPath);
-    }
+    std::string problem = checkOutputs(options);
     if (!problem.empty()) {
         printError(problem);
         return kUsageError;
     }
+    const bool wantsVideo = !options.videoPath.empty();
+    if (wantsVideo && !VideoOutput::ffmpegFound()) {
+        printError("--video: the ffmpeg program is not installed (on Debian: apt-get install ffmpeg)");
+        return kFailed;
+    }
+    const bool wantsSound = !options.wavPath.empty() || wantsVideo;
 
     // Headless whatever the environment says; with a soundtrack to record, the
     // disk driver lets the mixer run as fast as it can.
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    if (options.wavPath.empty()) {
+    if (!wantsSound) {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     } else {
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
         setenv("SDL_DISKAUDIODELAY", "0", 1);
     }
+    // A reader that goes away makes the write fail with a message, not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    stopOnSignals();
     if (!initMediaQuietly()) {
+        return kFailed;
+    }
+    stopOnSignals();
+    if (!options.framesDir.empty() && !(problem = prepareFramesFolder(options.framesDir)).empty()) {
+        printError(problem);
+        shutdownMedia();
         return kFailed;
     }
     SDL_Surface* screen = getScreen();
     Mix_Music* music = loadMusic(kMusicPath);
     bool ok = true;
-    long long framesWritten = 0;
-    long long frameBytes = 0;
+    long long framesTaken = 0;
+    const auto stopped = [] { return stopSignal != 0; };
     {
         ScrollScene scene;
+        VideoOutput video;
+        VideoSettings videoSettings;
+        videoSettings.path = options.videoPath;
+        videoSettings.width = options.size.width;
+        videoSettings.height = options.size.height;
+        videoSettings.fps = span.fps;
+        videoSettings.audioRate = options.audioRate;
+        videoSettings.extraArgs = options.videoArgs;
+        if (wantsVideo) {
+            ok = video.start(videoSettings, problem);
+        }
         SoundCapture sound;
-        if (!options.wavPath.empty()) {
-            const int rate = SoundCapture::kRate;
-            ok = sound.start(music, span.firstSample(rate), span.sampleCount(rate), options.wavPath, problem);
+        if (ok && wantsSound) {
+            SoundCapture::Sinks sinks;
+            sinks.wavPath = options.wavPath;
+            sinks.pipeFd = video.releaseAudioFd();
+            sinks.rate = options.audioRate;
+            ok = sound.start(music, span.firstSample(SoundCapture::kMixerRate), span.sampleCount(options.audioRate),
+                             sinks, problem);
         }
 
-        const bool wantsAll = !options.framesDir.empty() || options.raw;
+        const FrameScaler scaler(kScreenWidth, kScreenHeight, options.size);
+        FrameTargets targets;
+        targets.framesDir = options.framesDir;
+        targets.rawFd = options.raw ? STDOUT_FILENO : -1;
+        targets.videoFd = video.videoFd();
+        FrameWriter writer(targets, scaler, FrameWriter::worthAThread(targets, scaler));
+
+        const bool wantsAll = !options.framesDir.empty() || options.raw || wantsVideo;
         const bool wantsSheet = !options.sheetPath.empty();
         ContactSheet sheet(wantsSheet ? options.sheetCount : 1, kScreenWidth, kScreenHeight);
         TTF_Font* labelFont = wantsSheet ? loadFont(kFontPath, kLabelPoints) : nullptr;
@@ -267,67 +312,107 @@ int main(int argc, char* argv[])
             return wantsAll || (wantsSheet && nextCell < options.sheetCount && cellFrame(nextCell) == k);
         };
         const long long drawnTotal = wantsAll ? span.frameCount() : (wantsSheet ? options.sheetCount : 0);
-        Progress progress(drawnTotal);
-        long long drawn = 0;
-        RgbImage frame;
-        // A reader that goes away makes the write fail with a message, not end the process.
-        std::signal(SIGPIPE, SIG_IGN);
+        Progress progress(drawnTotal, wantsVideo);
+        RgbImage sheetFrame;
         const auto take = [&](long long k, SDL_Surface* drawnScreen) {
-            surfaceToRgb(drawnScreen, frame);
-            if (!options.framesDir.empty()) {
-                const std::string path = framePath(options.framesDir, k);
-                if (!writePng(path, frame, problem)) {
+            const bool forSheet = wantsSheet && nextCell < options.sheetCount && cellFrame(nextCell) == k;
+            if (wantsAll) {
+                RgbImage frame = writer.take();
+                surfaceToRgb(drawnScreen, frame);
+                if (forSheet) {
+                    sheet.place(nextCell++, frame, ContactSheet::label(span.tick(k)), labelFont);
+                }
+                if (!writer.write(k, std::move(frame))) {
                     return false;
                 }
-                ++framesWritten;
-                frameBytes += fileSize(path);
+            } else if (forSheet) {
+                surfaceToRgb(drawnScreen, sheetFrame);
+                sheet.place(nextCell++, sheetFrame, ContactSheet::label(span.tick(k)), labelFont);
             }
-            if (options.raw && !writeRaw(stdout, frame)) {
-                problem = std::string("cannot write the frames to standard output: ") + std::strerror(errno);
-                return false;
-            }
-            if (wantsSheet && nextCell < options.sheetCount && cellFrame(nextCell) == k) {
-                sheet.place(nextCell++, frame, ContactSheet::label(span.tick(k)), labelFont);
-            }
-            progress.frames(++drawn);
+            progress.frames(++framesTaken);
             return true;
         };
         const SetTicks setTicks = [](Uint32 ticks) { captureTicks = ticks; };
         if (ok && drawnTotal > 0) {
-            ok = playSpan(scene, screen, span, setTicks, wants, take);
+            playSpan(scene, screen, span, setTicks, wants, take, options.paneSpeed, [&] { return !stopped(); });
         }
-        if (ok && options.raw && std::fflush(stdout) != 0) {
-            problem = std::string("cannot write the frames to standard output: ") + std::strerror(errno);
+        // Everything that was started is ended, whatever happened: every frame
+        // drawn is written, the video's pictures end so that ffmpeg takes the
+        // rest of the sound, the sound file gets its true header, then ffmpeg
+        // finishes the video.
+        const bool framesOk = writer.finish();
+        if (ok && !framesOk && !writer.videoFailed()) {
+            problem = writer.error();
             ok = false;
         }
-        if (ok && !options.wavPath.empty()) {
-            ok = sound.finish(
-                kSoundStallSeconds, [&](double fraction) { progress.sound(fraction); }, problem);
+        video.closeVideo();
+        if (wantsSound) {
+            std::string soundProblem;
+            // Stopped early: the sound of the frames there are, when there are frames.
+            if (stopped() && wantsAll) {
+                const long long endMs = span.tick(framesTaken);
+                sound.shorten(endMs * options.audioRate / 1000 - span.firstSample(options.audioRate));
+            }
+            const auto stopSound = [&] { return !ok || !framesOk || (stopped() && !wantsAll); };
+            const bool soundOk = sound.finish(
+                kSoundStallSeconds, [&](double fraction) { progress.sound(fraction); }, stopSound, soundProblem);
+            if (ok && !soundOk) {
+                problem = soundProblem;
+                ok = false;
+            }
         }
-        if (ok && wantsSheet) {
-            ok = writePng(options.sheetPath, sheet.image(), problem);
+        if (wantsVideo) {
+            std::string videoProblem;
+            const bool videoOk = video.finish(videoProblem);
+            if (!videoOk && (ok || writer.videoFailed())) {
+                problem = videoProblem;
+                ok = false;
+            } else if (ok && !framesOk) {
+                problem = writer.error();
+                ok = false;
+            }
+        }
+        if (ok && wantsSheet && !stopped()) {
+            ok = writePng(options.sheetPath, sheet.image(), problem, PngEffort::Default);
         }
         progress.end();
         if (ok) {
-            std::string summary = "captured " + counted(span.frameCount(), "frame") + " at " + std::to_string(span.fps) + " fps, " + seconds(span.durationMs) + " of the show from " + seconds(span.startMs) + ":";
+            const Uint32 doneMs = stopped() && wantsAll ? static_cast<Uint32>(framesTaken * 1000 / span.fps) : span.durationMs;
+            std::string summary;
+            if (stopped()) {
+                summary = std::string("stopped by ") + signalName(stopSignal) + " after ";
+                if (wantsAll) {
+                    summary += counted(framesTaken, "frame") + " of " + std::to_string(span.frameCount()) + ", " + seconds(doneMs) + " of the show from " + seconds(span.startMs) + ":";
+                } else if (wantsSound) {
+                    summary += seconds(static_cast<Uint32>(sound.samplesWritten() * 1000 / options.audioRate)) + " of " + seconds(span.durationMs) + " of sound from " + seconds(span.startMs) + ":";
+                } else {
+                    summary += counted(framesTaken, "frame") + " of the sheet's " + std::to_string(options.sheetCount) + ":";
+                }
+            } else if (wantsAll) {
+                summary = "captured " + counted(span.frameCount(), "frame") + " at " + std::to_string(span.fps) + " fps, " + seconds(span.durationMs) + " of the show from " + seconds(span.startMs) + ":";
+            } else {
+                summary = "captured " + seconds(span.durationMs) + " of the show from " + seconds(span.startMs) + ":";
+            }
             const char* separator = " ";
-            const auto add = [&](const std::string& what, long long bytes) {
-                summary += separator + what + " (" + std::to_string(bytes) + " bytes)";
+            const auto add = [&](const std::string& what) {
+                summary += separator + what;
                 separator = ", ";
             };
+            const auto bytes = [](long long count) { return " (" + std::to_string(count) + " bytes)"; };
+            if (wantsVideo) {
+                add(options.videoPath + bytes(fileSize(options.videoPath)));
+            }
             if (!options.framesDir.empty()) {
-                add(counted(framesWritten, "PNG file") + " in " + options.framesDir, frameBytes);
+                add(counted(writer.pngFiles(), "PNG file") + " in " + options.framesDir + bytes(writer.pngBytes()));
             }
             if (options.raw) {
-                add("raw RGB24 on standard output",
-                    span.frameCount() * static_cast<long long>(frame.pixels.size()));
+                add("raw RGB24 on standard output" + bytes(framesTaken * 3LL * options.size.width * options.size.height));
             }
             if (!options.wavPath.empty()) {
-                add(options.wavPath, sound.fileBytes());
+                add(options.wavPath + (sound.rf64() ? " (RF64)" : "") + bytes(sound.fileBytes()));
             }
             if (wantsSheet) {
-                add(options.sheetPath + " with " + counted(options.sheetCount, "frame"),
-                    fileSize(options.sheetPath));
+                add(stopped() ? "no sheet" : options.sheetPath + " with " + counted(options.sheetCount, "frame") + bytes(fileSize(options.sheetPath)));
             }
             printError(summary);
         } else {
@@ -336,5 +421,8 @@ int main(int argc, char* argv[])
         Mix_FreeMusic(music);
     }
     shutdownMedia();
-    return ok ? 0 : kFailed;
+    if (!ok) {
+        return kFailed;
+    }
+    return stopped() ? 128 + stopSignal : 0;
 }

@@ -10,6 +10,69 @@ constexpr long long kMaxSeconds = 86400;
 constexpr int kMaxFps = 1000;
 constexpr int kMaxSheetCount = 256;
 constexpr int kMsPerSecond = 1000;
+constexpr int kMinAudioRate = 8000;
+constexpr int kMaxAudioRate = 192000;
+constexpr int kNativeWidth = 800;
+
+struct NamedSize {
+    const char* name;
+    OutputSize size;
+};
+// 4:3 inside each, centred: the picture 1440 x 1080, 1920 x 1440, 2880 x 2160.
+constexpr NamedSize kSizes[] = {
+    {"800x600", {800, 600, 800, 600}},
+    {"1080p", {1920, 1080, 1440, 1080}},
+    {"1440p", {2560, 1440, 1920, 1440}},
+    {"2160p", {3840, 2160, 2880, 2160}},
+};
+
+std::string readSize(const std::string& text, OutputSize& size)
+{
+    for (const NamedSize& named : kSizes) {
+        if (text == named.name) {
+            size = named.size;
+            return "";
+        }
+    }
+    return "--size: expected 800x600, 1080p, 1440p or 2160p, got '" + text + "'";
+}
+
+// Splits on blanks; single or double quotes keep blanks inside a word.
+std::string splitWords(const std::string& text, std::vector<std::string>& words)
+{
+    words.clear();
+    std::string word;
+    bool inWord = false;
+    char quote = 0;
+    for (char c : text) {
+        if (quote != 0) {
+            if (c == quote) {
+                quote = 0;
+            } else {
+                word += c;
+            }
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            inWord = true;
+        } else if (std::isspace(static_cast<unsigned char>(c))) {
+            if (inWord) {
+                words.push_back(word);
+                word.clear();
+                inWord = false;
+            }
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (quote != 0) {
+        return std::string("a ") + quote + " is not closed";
+    }
+    if (inWord) {
+        words.push_back(word);
+    }
+    return "";
+}
 
 // Seconds with at most three decimals, as whole milliseconds; an empty string on success.
 std::string readSeconds(const std::string& name, const std::string& text, Uint32& ms)
@@ -84,6 +147,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
     CaptureOptions& options = parsed.options;
     bool haveDuration = false;
     bool haveSheetCount = false;
+    bool haveVideoArgs = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         std::string value;
@@ -98,15 +162,21 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
             options.help = true;
             return parsed;
         }
-        if (name == "--raw") {
+        if (name == "--raw" || name == "--overwrite") {
             if (inlineValue) {
-                parsed.error = "--raw takes no value";
+                parsed.error = name + " takes no value";
                 return parsed;
             }
-            options.raw = true;
+            (name == "--raw" ? options.raw : options.overwrite) = true;
             continue;
         }
-        const bool known = name == "--start" || name == "--duration" || name == "--fps" || name == "--frames" || name == "--wav" || name == "--sheet" || name == "--sheet-count";
+        static const char* const withValue[] = {"--start", "--duration", "--fps", "--frames", "--wav", "--sheet",
+                                                "--sheet-count", "--panes", "--video", "--video-args", "--size",
+                                                "--audio-rate"};
+        bool known = false;
+        for (const char* option : withValue) {
+            known = known || name == option;
+        }
         if (!known) {
             parsed.error = name.rfind("-", 0) == 0 ? "unknown option: " + name + " (see --help)"
                                                    : "unexpected argument: " + name + " (see --help)";
@@ -118,6 +188,11 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
                 return parsed;
             }
             value = args[++i];
+            // Most likely a forgotten value: "--frames --raw" would otherwise write into a folder called --raw.
+            if (value.rfind("--", 0) == 0) {
+                parsed.error = name + " needs a value, not the option " + value + " (see --help)";
+                return parsed;
+            }
         }
         std::string error;
         if (name == "--start") {
@@ -133,12 +208,35 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
         } else if (name == "--sheet-count") {
             error = readCount(name, value, kMaxSheetCount, options.sheetCount);
             haveSheetCount = true;
+        } else if (name == "--panes") {
+            if (value == "live") {
+                options.paneSpeed = PaneSpeed::Live;
+            } else if (value == "per-frame") {
+                options.paneSpeed = PaneSpeed::PerFrame;
+            } else {
+                error = "--panes: expected live or per-frame, got '" + value + "'";
+            }
+        } else if (name == "--size") {
+            error = readSize(value, options.size);
+        } else if (name == "--audio-rate") {
+            error = readCount(name, value, kMaxAudioRate, options.audioRate);
+            if (error.empty() && options.audioRate < kMinAudioRate) {
+                error = name + ": " + value + " Hz is below " + std::to_string(kMinAudioRate) + " Hz";
+            }
+        } else if (name == "--video-args") {
+            error = splitWords(value, options.videoArgs);
+            if (!error.empty()) {
+                error = name + ": " + error;
+            }
+            haveVideoArgs = true;
         } else if (value.empty()) {
             error = name + " needs a file or folder name";
         } else if (name == "--frames") {
             options.framesDir = value;
         } else if (name == "--wav") {
             options.wavPath = value;
+        } else if (name == "--video") {
+            options.videoPath = value;
         } else {
             options.sheetPath = value;
         }
@@ -147,10 +245,19 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
             return parsed;
         }
     }
+    if (options.audioRate == 0) {
+        options.audioRate = options.videoPath.empty() ? kMixerRate : kVideoAudioRate;
+    }
     if (!haveDuration) {
         parsed.error = "--duration is missing: say how many seconds to capture (see --help)";
-    } else if (options.framesDir.empty() && !options.raw && options.wavPath.empty() && options.sheetPath.empty()) {
-        parsed.error = "nothing to write: give --frames DIR, --raw, --wav FILE or --sheet FILE";
+    } else if (options.framesDir.empty() && !options.raw && options.wavPath.empty() && options.sheetPath.empty() && options.videoPath.empty()) {
+        parsed.error = "nothing to write: give --video FILE, --frames DIR, --raw, --wav FILE or --sheet FILE";
+    } else if (haveVideoArgs && options.videoPath.empty()) {
+        parsed.error = "--video-args is only used with --video FILE";
+    } else if (options.size.width != kNativeWidth && options.framesDir.empty() && !options.raw && options.videoPath.empty()) {
+        parsed.error = "--size is only used with --video FILE, --frames DIR or --raw";
+    } else if (options.overwrite && options.framesDir.empty()) {
+        parsed.error = "--overwrite is only used with --frames DIR";
     } else if (haveSheetCount && options.sheetPath.empty()) {
         parsed.error = "--sheet-count is only used with --sheet FILE";
     } else if (!options.sheetPath.empty() && options.sheetCount > options.span.frameCount()) {
@@ -169,14 +276,28 @@ std::string usageText(const std::string& program)
                                  "  --start SECONDS     where in the show the capture begins (default 0)\n"
                                  "  --duration SECONDS  how much of the show to capture (up to 86400)\n"
                                  "  --fps N             frames per second, 1 to 1000 (default 60)\n"
+                                 "  --video FILE        a finished video with its sound, made by the ffmpeg program\n"
+                                 "                      (H.264 and AAC in MP4: -crf 18 -preset slow -tune animation)\n"
+                                 "  --video-args ARGS   more ffmpeg output options, after the defaults, e.g. '-crf 23'\n"
+                                 "  --size SIZE         800x600 (default), 1080p, 1440p or 2160p: the 4:3 picture\n"
+                                 "                      centred between black bars (for --video, --frames, --raw)\n"
                                  "  --frames DIR        write the frames as DIR/000000.png, DIR/000001.png, ...\n"
-                                 "  --raw               write the frames as raw RGB24 (800 x 600) on standard output\n"
-                                 "  --wav FILE          write the soundtrack of the span (22050 Hz, 16-bit, stereo)\n"
+                                 "  --overwrite         let --frames DIR replace the numbered frames already there\n"
+                                 "  --raw               write the frames as raw RGB24 on standard output\n"
+                                 "  --wav FILE          write the soundtrack of the span (16-bit stereo; RF64 past 4 GiB)\n"
+                                 "  --audio-rate HZ     the sound's rate: 22050, the mixer's own, for --wav;\n"
+                                 "                      48000 with --video; others resampled with libsoxr\n"
                                  "  --sheet FILE        write one PNG of evenly spaced frames, each labelled with its time\n"
                                  "  --sheet-count N     how many frames the sheet shows, 1 to 256 (default 12)\n"
+                                 "  --panes live        the panes at the speed the demo shows them, 91 px/s (default)\n"
+                                 "  --panes per-frame   at most one pane step per captured frame: 60 px/s at 60 fps\n"
                                  "  --help              show this text\n"
                                  "\n"
                                  "Seconds take up to three decimals. Frame k is drawn at the tick count\n"
-                                 "start + floor(k * 1000 / fps) ms. Exit status: 0 done, 1 a data file or the\n"
-                                 "media libraries failed, 2 a mistake on the command line.\n";
+                                 "start + floor(k * 1000 / fps) ms. Ctrl-C (SIGINT) or SIGTERM stops the capture\n"
+                                 "after the frame in hand, with every file complete.\n"
+                                 "Exit status: 0 done; 1 a data file or the media libraries failed, a file could\n"
+                                 "not be written (a full disk), standard output was closed, or ffmpeg failed;\n"
+                                 "2 a mistake on the command line or an output path that cannot be used;\n"
+                                 "130 stopped by SIGINT, 143 stopped by SIGTERM.\n";
 }

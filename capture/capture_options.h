@@ -8,6 +8,20 @@
 #include <string>
 #include <vector>
 
+// The pixel size of the frames written: the whole frame, and the 4:3 picture
+// centred in it between black bars.
+struct OutputSize {
+    int width = 800;
+    int height = 600;
+    int pictureWidth = 800;
+    int pictureHeight = 600;
+};
+
+// The mixer's own rate: a WAV at this rate holds exactly what it played.
+constexpr int kMixerRate = 22050;
+// What video sites expect, and --video's default.
+constexpr int kVideoAudioRate = 48000;
+
 struct CaptureOptions {
     FrameSpan span;        // --start, --duration, --fps
     std::string framesDir; // --frames: numbered PNG files, none when empty
@@ -15,6 +29,12 @@ struct CaptureOptions {
     std::string wavPath;   // --wav: the soundtrack of the span, none when empty
     std::string sheetPath; // --sheet: one picture of sheetCount frames, none when empty
     int sheetCount = 12;   // --sheet-count
+    PaneSpeed paneSpeed = PaneSpeed::Live; // --panes live|per-frame
+    std::string videoPath;             // --video: a finished video made by ffmpeg, none when empty
+    std::vector<std::string> videoArgs; // --video-args: more ffmpeg output options, split into words
+    OutputSize size;                   // --size
+    int audioRate = 0;                 // --audio-rate; after parsing, the rate in use
+    bool overwrite = false;            // --overwrite: numbered frames already in --frames DIR may go
     bool help = false;     // --help: print the usage and stop
 };
 

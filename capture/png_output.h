@@ -19,10 +19,21 @@ struct RgbImage {
 
 // The surface's pixels as RGB. Each channel of fewer than 8 bits is widened
 // by v * 255 / max, rounded to nearest, so 16-bit white is 255, 255, 255 and
-// the result does not depend on the SDL underneath.
+// the result does not depend on the SDL underneath. A 16-bit surface goes
+// through a table of all 65,536 pixel values built from that rule.
 void surfaceToRgb(SDL_Surface* surface, RgbImage& out);
-// Writes the image as an 8-bit RGB PNG, with no time stamp so equal pictures
-// give equal files. On failure returns false and sets `error` to one line.
-bool writePng(const std::string& path, const RgbImage& image, std::string& error);
+// The same, one pixel at a time by the rule itself: the definition the table follows.
+void surfaceToRgbByRule(SDL_Surface* surface, RgbImage& out);
+
+// How hard libpng squeezes. Fast: zlib level 1 and no row filter, about four
+// times quicker than libpng's default for files about 40 % larger.
+enum class PngEffort { Fast, Default };
+
+// The image as the bytes of an 8-bit RGB PNG file, with no time stamp so
+// equal pictures give equal files. False with one line in `error` on failure.
+bool encodePng(const RgbImage& image, PngEffort effort, std::vector<unsigned char>& bytes, std::string& error);
+// Writes the image as a PNG file. On failure the partial file is removed and
+// `error` names the file and the system's reason.
+bool writePng(const std::string& path, const RgbImage& image, std::string& error, PngEffort effort = PngEffort::Fast);
 // Writes the image's bytes to an open stream; false when the stream refuses them.
 bool writeRaw(std::FILE* stream, const RgbImage& image);

@@ -1,78 +1,128 @@
 #include "wav_capture.h"
 
+#include "output_files.h"
 #include "show.h"
+
+#include <soxr.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int kBitsPerSample = 16;
 constexpr Uint32 kPollMs = 5;
-constexpr long long kWavHeaderBytes = 44;
+constexpr long long kPlainHeaderBytes = 44;
+constexpr long long kRf64HeaderBytes = 80;
+constexpr long long kMax32 = 0xFFFFFFFFLL;
 
-void putLe(Uint8*& to, Uint32 value, int bytes)
+void putLe(std::vector<Uint8>& to, unsigned long long value, int bytes)
 {
     for (int i = 0; i < bytes; ++i) {
-        *to++ = static_cast<Uint8>(value >> (8 * i));
+        to.push_back(static_cast<Uint8>(value >> (8 * i)));
     }
 }
 
-// The canonical 44-byte header of a PCM WAV file holding dataBytes of samples.
-void wavHeader(Uint8 (&header)[kWavHeaderBytes], Uint32 dataBytes)
+void putTag(std::vector<Uint8>& to, const char* tag)
 {
-    Uint8* to = header;
-    std::memcpy(to, "RIFF", 4);
-    to += 4;
-    putLe(to, 36 + dataBytes, 4);
-    std::memcpy(to, "WAVEfmt ", 8);
-    to += 8;
-    putLe(to, 16, 4); // the size of the format block
-    putLe(to, 1, 2);  // PCM
-    putLe(to, SoundCapture::kChannels, 2);
-    putLe(to, SoundCapture::kRate, 4);
-    putLe(to, SoundCapture::kRate * SoundCapture::kBytesPerSampleFrame, 4);
-    putLe(to, SoundCapture::kBytesPerSampleFrame, 2);
-    putLe(to, kBitsPerSample, 2);
-    std::memcpy(to, "data", 4);
-    to += 4;
-    putLe(to, dataBytes, 4);
+    for (int i = 0; i < 4; ++i) {
+        to.push_back(static_cast<Uint8>(tag[i]));
+    }
 }
 
 } // namespace
 
+bool needsRf64(long long dataBytes) { return dataBytes + kPlainHeaderBytes - 8 > kMax32; }
+
+std::vector<Uint8> wavHeader(long long dataBytes, int rate, bool rf64)
+{
+    std::vector<Uint8> header;
+    const long long fileBytes = (rf64 ? kRf64HeaderBytes : kPlainHeaderBytes) + dataBytes;
+    putTag(header, rf64 ? "RF64" : "RIFF");
+    putLe(header, rf64 ? kMax32 : static_cast<unsigned long long>(fileBytes - 8), 4);
+    putTag(header, "WAVE");
+    if (rf64) {
+        putTag(header, "ds64");
+        putLe(header, 28, 4);
+        putLe(header, static_cast<unsigned long long>(fileBytes - 8), 8);
+        putLe(header, static_cast<unsigned long long>(dataBytes), 8);
+        putLe(header, static_cast<unsigned long long>(dataBytes / SoundCapture::kBytesPerSampleFrame), 8);
+        putLe(header, 0, 4); // no table of other chunks' sizes
+    }
+    putTag(header, "fmt ");
+    putLe(header, 16, 4); // the size of the format block
+    putLe(header, 1, 2);  // PCM
+    putLe(header, SoundCapture::kChannels, 2);
+    putLe(header, static_cast<unsigned long long>(rate), 4);
+    putLe(header, static_cast<unsigned long long>(rate) * SoundCapture::kBytesPerSampleFrame, 4);
+    putLe(header, SoundCapture::kBytesPerSampleFrame, 2);
+    putLe(header, kBitsPerSample, 2);
+    putTag(header, "data");
+    putLe(header, rf64 ? kMax32 : static_cast<unsigned long long>(dataBytes), 4);
+    return header;
+}
+
 SoundCapture::~SoundCapture()
 {
-    if (file != nullptr) {
+    if (!finished.load() || wavFd >= 0) {
+        SDL_LockAudio();
         Mix_SetPostMix(nullptr, nullptr);
-        std::fclose(file);
+        SDL_UnlockAudio();
+    }
+    if (wavFd >= 0) {
+        close(wavFd);
+    }
+    closePipe();
+    if (resampler != nullptr) {
+        soxr_delete(resampler);
     }
 }
 
-bool SoundCapture::start(Mix_Music* music, long long firstSample, long long sampleCount, const std::string& path,
+bool SoundCapture::start(Mix_Music* music, long long firstMixerSample, long long sampleCount, const Sinks& to,
                          std::string& error)
 {
+    sinks = to;
+    pipeFd = sinks.pipeFd;
     int rate = 0;
     Uint16 format = 0;
     int channels = 0;
     Mix_QuerySpec(&rate, &format, &channels);
-    if (rate != kRate || format != AUDIO_S16LSB || channels != kChannels) {
+    if (rate != kMixerRate || format != AUDIO_S16LSB || channels != kChannels) {
         error = "the mixer runs at " + std::to_string(rate) + " Hz with " + std::to_string(channels) + " channels in format " + std::to_string(format) + ", not 22050 Hz 16-bit stereo: cannot record the sound";
         return false;
     }
-    file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
+    if (sinks.rate != kMixerRate) {
+        soxr_error_t failure = nullptr;
+        const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+        const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+        resampler = soxr_create(kMixerRate, sinks.rate, kChannels, &failure, &io, &quality, nullptr);
+        if (resampler == nullptr || failure != nullptr) {
+            error = std::string("--audio-rate: the resampler cannot start: ") + (failure != nullptr ? failure : "unknown");
+            return false;
+        }
     }
-    skipBytes = firstSample * kBytesPerSampleFrame;
-    keepBytes = sampleCount * kBytesPerSampleFrame;
-    Uint8 header[kWavHeaderBytes];
-    wavHeader(header, static_cast<Uint32>(keepBytes));
-    if (std::fwrite(header, 1, sizeof header, file) != sizeof header) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
+    skipBytes = firstMixerSample * kBytesPerSampleFrame;
+    keepFrames = sampleCount;
+    plannedFrames = sampleCount;
+    if (!sinks.wavPath.empty()) {
+        wavFd = open(sinks.wavPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (wavFd < 0) {
+            error = "cannot write " + sinks.wavPath + ": " + std::strerror(errno);
+            return false;
+        }
+        largeFile = needsRf64(sampleCount * kBytesPerSampleFrame);
+        const std::vector<Uint8> header = wavHeader(sampleCount * kBytesPerSampleFrame, sinks.rate, largeFile);
+        headerBytes = static_cast<long long>(header.size());
+        if (!writeAll(wavFd, header.data(), header.size())) {
+            error = "cannot write " + sinks.wavPath + ": " + std::strerror(errno) + " (the partial file is removed)";
+            close(wavFd);
+            wavFd = -1;
+            unlink(sinks.wavPath.c_str());
+            return false;
+        }
     }
     // Under the audio lock no mix runs, so the first buffer this hook sees
     // after it is the one the music starts in, at its very first sample.
@@ -95,56 +145,146 @@ void SoundCapture::onMix(void* self, Uint8* stream, int length)
 // Runs on the mixer's thread; the main thread only reads the counters.
 void SoundCapture::take(const Uint8* stream, long long length)
 {
-    if (finished.load()) {
+    if (finished.load() || stopping.load()) {
         return;
     }
     const long long seen = seenBytes.load();
     const long long from = std::max(skipBytes - seen, 0LL);
-    if (from < length) {
-        const long long count = std::min(length - from, keepBytes - keptBytes.load());
-        if (std::fwrite(stream + from, 1, static_cast<std::size_t>(count), file) != static_cast<std::size_t>(count)) {
-            writeFailed = true;
-        }
-        keptBytes += count;
-    }
     seenBytes = seen + length;
-    if (keptBytes.load() >= keepBytes || writeFailed.load()) {
+    if (from >= length) {
+        return;
+    }
+    const long long frames = (length - from) / kBytesPerSampleFrame;
+    if (resampler == nullptr) {
+        deliver(stream + from, frames);
+        return;
+    }
+    // The resampler's output trails its input by its filter; the sound after
+    // the span's end feeds it until the span's last sample is out.
+    const std::size_t room = static_cast<std::size_t>(frames * sinks.rate / kMixerRate + 64);
+    resampled.resize(room * kChannels);
+    size_t used = 0;
+    size_t made = 0;
+    if (soxr_process(resampler, stream + from, static_cast<size_t>(frames), &used, resampled.data(), room, &made) != nullptr) {
+        pipeError = EIO;
         finished = true;
+        return;
+    }
+    deliver(reinterpret_cast<const Uint8*>(resampled.data()), static_cast<long long>(made));
+}
+
+void SoundCapture::deliver(const Uint8* bytes, long long frames)
+{
+    const long long count = std::max(std::min(frames, keepFrames.load() - keptFrames.load()), 0LL);
+    const std::size_t size = static_cast<std::size_t>(count * kBytesPerSampleFrame);
+    if (wavFd >= 0 && wavError.load() == 0 && !writeAll(wavFd, bytes, size)) {
+        wavError = errno;
+    }
+    // A video pipe blocks while ffmpeg is busy with the pictures: that keeps the sound from running far ahead.
+    if (pipeFd.load() >= 0 && pipeError.load() == 0 && !writeAll(pipeFd.load(), bytes, size)) {
+        pipeError = errno;
+    }
+    keptFrames += count;
+    if (keptFrames.load() >= keepFrames.load() || wavError.load() != 0 || pipeError.load() != 0) {
+        // ffmpeg may be waiting for the end of the sound before it takes more pictures.
+        closePipe();
+        finished = true;
+    }
+}
+
+void SoundCapture::closePipe()
+{
+    const int fd = pipeFd.exchange(-1);
+    if (fd >= 0) {
+        close(fd);
+    }
+}
+
+void SoundCapture::shorten(long long sampleCount)
+{
+    if (sampleCount < keepFrames.load()) {
+        keepFrames = sampleCount;
     }
 }
 
 double SoundCapture::progress() const
 {
-    return keepBytes == 0 ? 1.0 : static_cast<double>(keptBytes.load()) / static_cast<double>(keepBytes);
+    return keepFrames.load() == 0 ? 1.0 : static_cast<double>(keptFrames.load()) / static_cast<double>(keepFrames.load());
 }
 
-bool SoundCapture::finish(int stallSeconds, const std::function<void(double)>& report, std::string& error)
+// Cuts the file to whole sample frames and makes its header tell what it holds.
+bool SoundCapture::fixHeader(std::string& error)
+{
+    const off_t end = lseek(wavFd, 0, SEEK_END);
+    long long data = end < headerBytes ? 0 : static_cast<long long>(end) - headerBytes;
+    data -= data % kBytesPerSampleFrame;
+    data = std::min(data, keepFrames.load() * kBytesPerSampleFrame);
+    const std::vector<Uint8> header = wavHeader(data, sinks.rate, largeFile);
+    if (ftruncate(wavFd, static_cast<off_t>(headerBytes + data)) != 0 ||
+        pwrite(wavFd, header.data(), header.size(), 0) != static_cast<ssize_t>(header.size())) {
+        error = "cannot write " + sinks.wavPath + ": " + std::strerror(errno);
+        return false;
+    }
+    finalFileBytes = headerBytes + data;
+    return true;
+}
+
+bool SoundCapture::finish(int stallSeconds, const std::function<void(double)>& report,
+                          const std::function<bool()>& stopNow, std::string& error)
 {
     long long lastSeen = -1;
     Uint32 stalledMs = 0;
-    while (!finished.load()) {
+    bool stalled = false;
+    while (!finished.load() && !stopNow()) {
         SDL_Delay(kPollMs);
         const long long seen = seenBytes.load();
         stalledMs = seen == lastSeen ? stalledMs + kPollMs : 0;
         lastSeen = seen;
         report(progress());
         if (stalledMs >= static_cast<Uint32>(stallSeconds) * 1000) {
-            error = "the audio driver stopped delivering sound: cannot record the soundtrack";
-            return false;
+            stalled = true;
+            break;
         }
     }
+    stopping = true;
     SDL_LockAudio();
     Mix_SetPostMix(nullptr, nullptr);
     SDL_UnlockAudio();
     Mix_HaltMusic();
-    const bool failed = writeFailed.load();
-    const bool closed = std::fclose(file) == 0;
-    file = nullptr;
-    if (failed || !closed) {
-        error = std::string("cannot write the soundtrack: ") + std::strerror(errno);
-        return false;
+    closePipe();
+    finished = true;
+    bool ok = true;
+    if (wavFd >= 0) {
+        const bool complete = keptFrames.load() == plannedFrames;
+        std::string headerError;
+        const bool fixed = complete && wavError.load() == 0 ? true : fixHeader(headerError);
+        if (complete && wavError.load() == 0) {
+            finalFileBytes = headerBytes + plannedFrames * kBytesPerSampleFrame;
+        }
+        const bool closed = close(wavFd) == 0;
+        const int closeError = errno;
+        wavFd = -1;
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.3f s", static_cast<double>((finalFileBytes - headerBytes) / kBytesPerSampleFrame) / sinks.rate);
+        if (wavError.load() != 0) {
+            error = "cannot write " + sinks.wavPath + ": " + std::strerror(wavError.load()) +
+                    (fixed ? " (its header now tells the " + std::string(seconds) + " it holds)" : "; nor fix its header: " + headerError);
+            ok = false;
+        } else if (!fixed) {
+            error = headerError;
+            ok = false;
+        } else if (!closed) {
+            error = "cannot write " + sinks.wavPath + ": " + std::strerror(closeError);
+            ok = false;
+        }
     }
-    return true;
+    if (ok && stalled) {
+        error = "the audio driver stopped delivering sound: cannot record the soundtrack";
+        ok = false;
+    }
+    if (ok && pipeError.load() != 0 && pipeError.load() != EPIPE) {
+        error = std::string("--video: cannot send the sound to ffmpeg: ") + std::strerror(pipeError.load());
+        ok = false;
+    }
+    return ok;
 }
-
-long long SoundCapture::fileBytes() const { return kWavHeaderBytes + keepBytes; }

@@ -1,8 +1,17 @@
 // The soundtrack of a span, taken from the mixer itself: the music is started
 // as the demo starts it (looping forever), and everything the mixer puts out
 // from then on is counted from the music's first sample. The samples of the
-// span are written to a WAV file (22050 Hz, signed 16-bit, stereo), so the
-// sound lines up with frames drawn at the same ticks.
+// span go to a WAV file (signed 16-bit, stereo) and to a video's sound pipe,
+// so the sound lines up with frames drawn at the same ticks.
+//
+// The mixer plays at 22050 Hz. Any other rate is made from that by libsoxr,
+// a band-limited resampler, at its high-quality setting; 22050 Hz is the
+// mixer's own output, sample for sample.
+//
+// A WAV file holds at most 4 GiB of samples in its 32-bit sizes (a little
+// over 13.5 hours at 22050 Hz, 6.2 at 48000); a longer span is written as
+// RF64, the same layout with 64-bit sizes in a "ds64" chunk, which ffmpeg,
+// sox and the usual audio editors read.
 //
 // How fast this goes depends on the audio driver: with SDL's disk driver
 // writing to /dev/null without a pause (SDL_AUDIODRIVER=disk,
@@ -14,13 +23,21 @@
 #include <SDL/SDL_mixer.h>
 
 #include <atomic>
-#include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
+
+struct soxr;
+
+// Whether data of this many bytes needs RF64 rather than a plain WAV header.
+bool needsRf64(long long dataBytes);
+// The header of a 16-bit stereo PCM file at `rate` holding dataBytes of
+// samples: 44 bytes of RIFF, or 80 of RF64 when `rf64`.
+std::vector<Uint8> wavHeader(long long dataBytes, int rate, bool rf64);
 
 class SoundCapture {
 public:
-    static constexpr int kRate = 22050;
+    static constexpr int kMixerRate = 22050;
     static constexpr int kChannels = 2;
     static constexpr int kBytesPerSampleFrame = 4;
 
@@ -29,29 +46,62 @@ public:
     SoundCapture(const SoundCapture&) = delete;
     SoundCapture& operator=(const SoundCapture&) = delete;
 
-    // Opens the file, checks the mixer's format and starts the music. The mixer
-    // must be open. False with one line in `error` when any of it fails.
-    bool start(Mix_Music* music, long long firstSample, long long sampleCount, const std::string& path,
+    // Where the sound goes: a WAV file, a pipe, or both; `rate` for both.
+    struct Sinks {
+        std::string wavPath; // none when empty
+        int pipeFd = -1;     // none when negative; closed here as soon as the sound is complete
+        int rate = kMixerRate;
+    };
+    // Opens the file, checks the mixer's format and starts the music. The
+    // span's sound is sampleCount sample frames at sinks.rate, from sample
+    // firstMixerSample of the mixer's output. The mixer must be open. False
+    // with one line in `error` when any of it fails.
+    bool start(Mix_Music* music, long long firstMixerSample, long long sampleCount, const Sinks& sinks,
                std::string& error);
-    // How much of the span is in the file, from 0 to 1.
+    // Ends the sound after this many sample frames, when that is fewer than
+    // the span's: for a capture stopped early, the sound of the frames it has.
+    void shorten(long long sampleCount);
+    // How much of the span has been written, from 0 to 1.
     double progress() const;
     bool done() const { return finished.load(); }
     // Waits for the rest of the span, calling `report` now and then with the
-    // progress, gives up when the mixer delivers nothing for `stallSeconds`,
-    // then stops the music and closes the file.
-    bool finish(int stallSeconds, const std::function<void(double)>& report, std::string& error);
+    // progress, until it is written, `stopNow` says so, or the mixer has
+    // delivered nothing for `stallSeconds`; then stops the music and closes
+    // the file, its header set to the samples it holds. A video's sound pipe
+    // is closed too. False with one line in `error` when a write failed
+    // or the mixer stalled.
+    bool finish(int stallSeconds, const std::function<void(double)>& report, const std::function<bool()>& stopNow,
+                std::string& error);
     // The size of the finished file.
-    long long fileBytes() const;
+    long long fileBytes() const { return finalFileBytes; }
+    // Whether the file is RF64.
+    bool rf64() const { return largeFile; }
+    // Sample frames written (at the sinks' rate).
+    long long samplesWritten() const { return keptFrames.load(); }
 
 private:
     static void onMix(void* self, Uint8* stream, int length);
     void take(const Uint8* stream, long long length);
+    // Sends sample frames of the span to the sinks.
+    void deliver(const Uint8* bytes, long long frames);
+    void closePipe();
+    bool fixHeader(std::string& error);
 
-    std::FILE* file = nullptr;
+    Sinks sinks;
+    int wavFd = -1;
+    std::atomic<int> pipeFd{-1};
+    soxr* resampler = nullptr;
+    std::vector<Sint16> resampled;
+    long long headerBytes = 0;
+    bool largeFile = false;
     long long skipBytes = 0;
-    long long keepBytes = 0;
+    long long plannedFrames = 0;
+    std::atomic<long long> keepFrames{0};
+    long long finalFileBytes = 0;
     std::atomic<long long> seenBytes{0};
-    std::atomic<long long> keptBytes{0};
+    std::atomic<long long> keptFrames{0};
     std::atomic<bool> finished{false};
-    std::atomic<bool> writeFailed{false};
+    std::atomic<bool> stopping{false};
+    std::atomic<int> wavError{0};
+    std::atomic<int> pipeError{0};
 };

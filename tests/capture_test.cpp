@@ -5,16 +5,19 @@
 #include "capture_options.h"
 #include "contact_sheet.h"
 #include "edition.h"
+#include "frame_scaler.h"
 #include "frame_timing.h"
 #include "png_output.h"
 #include "seams.h"
 #include "span_player.h"
 #include "toolkit.h"
+#include "wav_capture.h"
 
 #include <SDL/SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,7 +90,7 @@ ParsedOptions parse(std::vector<std::string> args) { return parseOptions(args); 
 TEST(CaptureOptionsTest, ReadsEveryOptionInBothSpellings)
 {
     const ParsedOptions parsed = parse({"--start", "201.408", "--duration=0.5", "--fps", "25", "--frames", "out",
-                                        "--raw", "--wav=a.wav", "--sheet", "s.png", "--sheet-count", "7"});
+                                        "--raw", "--wav=a.wav", "--sheet", "s.png", "--sheet-count", "7", "--panes", "per-frame"});
     ASSERT_EQ("", parsed.error);
     const CaptureOptions& o = parsed.options;
     EXPECT_EQ(201408u, o.span.startMs);
@@ -98,6 +101,21 @@ TEST(CaptureOptionsTest, ReadsEveryOptionInBothSpellings)
     EXPECT_EQ("a.wav", o.wavPath);
     EXPECT_EQ("s.png", o.sheetPath);
     EXPECT_EQ(7, o.sheetCount);
+    EXPECT_EQ(PaneSpeed::PerFrame, o.paneSpeed);
+
+    const ParsedOptions video = parse({"--duration", "1", "--video", "show.mp4", "--video-args",
+                                       "-crf 20  -metadata 'title=Glass scroller'", "--size", "1080p",
+                                       "--audio-rate", "44100", "--frames=--odd-name", "--overwrite"});
+    ASSERT_EQ("", video.error);
+    EXPECT_EQ("show.mp4", video.options.videoPath);
+    EXPECT_EQ((std::vector<std::string>{"-crf", "20", "-metadata", "title=Glass scroller"}), video.options.videoArgs);
+    EXPECT_EQ(1920, video.options.size.width);
+    EXPECT_EQ(1080, video.options.size.height);
+    EXPECT_EQ(1440, video.options.size.pictureWidth);
+    EXPECT_EQ(44100, video.options.audioRate);
+    // With "=" the value is plainly meant, whatever it looks like.
+    EXPECT_EQ("--odd-name", video.options.framesDir);
+    EXPECT_TRUE(video.options.overwrite);
     EXPECT_FALSE(o.help);
 }
 
@@ -109,6 +127,11 @@ TEST(CaptureOptionsTest, DefaultsAndHelp)
     EXPECT_EQ(2000u, parsed.options.span.durationMs);
     EXPECT_EQ(60, parsed.options.span.fps);
     EXPECT_EQ(12, parsed.options.sheetCount);
+    EXPECT_EQ(PaneSpeed::Live, parsed.options.paneSpeed);
+    // The mixer's own rate for a WAV alone; video sites' rate with a video.
+    EXPECT_EQ(22050, parsed.options.audioRate);
+    EXPECT_EQ(48000, parse({"--duration", "2", "--video", "a.mp4"}).options.audioRate);
+    EXPECT_EQ(800, parsed.options.size.width);
     // --help wins over anything, even a mistake after it.
     EXPECT_TRUE(parse({"--help", "--bogus"}).options.help);
     EXPECT_EQ("", parse({"--help", "--bogus"}).error);
@@ -140,9 +163,21 @@ TEST(CaptureOptionsTest, EachMistakeHasItsOwnLine)
         {{"--duration", "1", "--fps", "1001", "--raw"}, "--fps: expected a whole number from 1 to 1000, got '1001'"},
         {{"--duration", "1", "--fps", "29.97", "--raw"}, "--fps: expected a whole number from 1 to 1000, got '29.97'"},
         {{"--duration", "1", "--fps", "-60", "--raw"}, "--fps: expected a whole number from 1 to 1000, got '-60'"},
-        {{"--duration", "1"}, "nothing to write: give --frames DIR, --raw, --wav FILE or --sheet FILE"},
+        {{"--duration", "1"}, "nothing to write: give --video FILE, --frames DIR, --raw, --wav FILE or --sheet FILE"},
+        // A value that is the next option was most likely forgotten.
+        {{"--duration", "1", "--frames", "--raw"}, "--frames needs a value, not the option --raw (see --help)"},
+        {{"--wav", "--duration", "1"}, "--wav needs a value, not the option --duration (see --help)"},
+        {{"--duration", "1", "--video", "--size", "1080p"}, "--video needs a value, not the option --size (see --help)"},
+        {{"--duration", "1", "--raw", "--size", "720p"}, "--size: expected 800x600, 1080p, 1440p or 2160p, got '720p'"},
+        {{"--duration", "1", "--wav", "a.wav", "--size", "1080p"}, "--size is only used with --video FILE, --frames DIR or --raw"},
+        {{"--duration", "1", "--wav", "a.wav", "--audio-rate", "4000"}, "--audio-rate: 4000 Hz is below 8000 Hz"},
+        {{"--duration", "1", "--wav", "a.wav", "--audio-rate", "44.1"}, "--audio-rate: expected a whole number from 1 to 192000, got '44.1'"},
+        {{"--duration", "1", "--raw", "--video-args", "-crf 20"}, "--video-args is only used with --video FILE"},
+        {{"--duration", "1", "--video", "a.mp4", "--video-args", "-metadata 'title=A"}, "--video-args: a ' is not closed"},
+        {{"--duration", "1", "--raw", "--overwrite"}, "--overwrite is only used with --frames DIR"},
         {{"--duration", "1", "--frames", ""}, "--frames needs a file or folder name"},
         {{"--duration", "1", "--raw=yes"}, "--raw takes no value"},
+        {{"--duration", "1", "--raw", "--panes", "fast"}, "--panes: expected live or per-frame, got 'fast'"},
         {{"--duration", "1", "--raw", "--sheet-count", "4"}, "--sheet-count is only used with --sheet FILE"},
         {{"--duration", "1", "--sheet", "s.png", "--sheet-count", "0"}, "--sheet-count: expected a whole number from 1 to 256, got '0'"},
         {{"--duration", "0.05", "--sheet", "s.png", "--sheet-count", "4"}, "--sheet-count: 4 pictures asked of a span of only 3 frames"},
@@ -179,6 +214,25 @@ TEST(PngOutputTest, WidensSixteenBitChannelsToFullRange)
     EXPECT_EQ(expected, image.pixels);
 }
 
+TEST(PngOutputTest, TheTableGivesTheRulesBytesForEverySixteenBitPixel)
+{
+    // Both 16-bit layouts SDL gives: 5-6-5 and 5-5-5 (top bit unused).
+    const Uint32 layouts[][3] = {{0xF800, 0x07E0, 0x001F}, {0x7C00, 0x03E0, 0x001F}};
+    for (const auto& masks : layouts) {
+        SDL_Surface* surface = SDL_CreateRGBSurface(SDL_SWSURFACE, 256, 256, 16, masks[0], masks[1], masks[2], 0);
+        ASSERT_NE(nullptr, surface);
+        for (int i = 0; i < 65536; ++i) {
+            reinterpret_cast<Uint16*>(static_cast<Uint8*>(surface->pixels) + (i / 256) * surface->pitch)[i % 256] = static_cast<Uint16>(i);
+        }
+        RgbImage byTable;
+        RgbImage byRule;
+        surfaceToRgb(surface, byTable);
+        surfaceToRgbByRule(surface, byRule);
+        SDL_FreeSurface(surface);
+        EXPECT_TRUE(byTable.pixels == byRule.pixels) << "red mask " << std::hex << masks[0];
+    }
+}
+
 TEST(PngOutputTest, AWrittenFileReadsBackAsTheSamePixels)
 {
     RgbImage image;
@@ -205,6 +259,113 @@ TEST(PngOutputTest, AWrittenFileReadsBackAsTheSamePixels)
 
     EXPECT_FALSE(writePng("/nonexistent-folder/x.png", image, error));
     EXPECT_EQ("cannot write /nonexistent-folder/x.png: No such file or directory", error);
+}
+
+TEST(FrameScalerTest, EverySourcePixelGetsTheSameWidthBetweenBlackBars)
+{
+    struct Case {
+        const char* name;
+        OutputSize size;
+    };
+    const Case cases[] = {
+        {"1080p", {1920, 1080, 1440, 1080}},
+        {"1440p", {2560, 1440, 1920, 1440}},
+        {"2160p", {3840, 2160, 2880, 2160}},
+    };
+    for (const Case& c : cases) {
+        const FrameScaler scaler(800, 600, c.size);
+        ASSERT_TRUE(scaler.needed());
+        // One white column at a time, over black: in each output row it must
+        // add up to the same width (the scale) wherever it stands, which a
+        // nearest-neighbour scale by 1.8 gets wrong (one or two pixels).
+        const double scale = c.size.pictureHeight / 600.0;
+        const int left = (c.size.width - c.size.pictureWidth) / 2;
+        for (int column : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 399, 798, 799}) {
+            RgbImage source;
+            source.width = 800;
+            source.height = 600;
+            source.pixels.assign(800 * 600 * 3, 0);
+            for (int y = 0; y < 600; ++y) {
+                source.pixels[(y * 800 + column) * 3 + 1] = 255;
+            }
+            RgbImage out;
+            scaler.scale(source, out);
+            ASSERT_EQ(c.size.width, out.width);
+            ASSERT_EQ(c.size.height, out.height);
+            const int row = c.size.height / 2;
+            int sum = 0;
+            int lit = 0;
+            int first = -1;
+            for (int x = 0; x < out.width; ++x) {
+                const int green = out.pixels[(row * out.width + x) * 3 + 1];
+                sum += green;
+                lit += green > 0 ? 1 : 0;
+                first = first < 0 && green > 0 ? x : first;
+            }
+            EXPECT_NEAR(255 * scale, sum, 2) << c.name << ", column " << column;
+            EXPECT_LE(lit, static_cast<int>(scale) + 2) << c.name << ", column " << column;
+            EXPECT_EQ(left + static_cast<int>(column * scale), first) << c.name << ", column " << column;
+        }
+        // A flat colour stays exactly that colour; the bars are black.
+        RgbImage flat;
+        flat.width = 800;
+        flat.height = 600;
+        flat.pixels.assign(800 * 600 * 3, 200);
+        RgbImage out;
+        scaler.scale(flat, out);
+        const Uint8* bar = out.pixels.data() + ((c.size.height - 1) * out.width + left - 1) * 3;
+        const Uint8* inside = out.pixels.data() + ((c.size.height - 1) * out.width + left) * 3;
+        EXPECT_EQ(0, bar[0] + bar[1] + bar[2]) << c.name;
+        EXPECT_EQ(200, inside[0]) << c.name;
+        const Uint8* end = out.pixels.data() + (out.width + left + c.size.pictureWidth - 1) * 3;
+        EXPECT_EQ(200, end[2]) << c.name;
+        EXPECT_EQ(0, end[3]) << c.name;
+    }
+    EXPECT_FALSE(FrameScaler(800, 600, OutputSize{}).needed());
+}
+
+// --- Sound files ---------------------------------------------------------------------
+
+TEST(WavHeaderTest, PlainUpTo4GiBThenRf64WithSizesThatMatchTheFile)
+{
+    const auto le = [](const std::vector<Uint8>& bytes, std::size_t at, int count) {
+        unsigned long long value = 0;
+        for (int i = count - 1; i >= 0; --i) {
+            value = value << 8 | bytes.at(at + i);
+        }
+        return value;
+    };
+    // The largest data a 32-bit RIFF size can hold: 4 GiB - 1 - 36, in whole sample frames.
+    const long long largestPlain = (0xFFFFFFFFLL - 36) / 4 * 4;
+    EXPECT_FALSE(needsRf64(8820));
+    EXPECT_FALSE(needsRf64(largestPlain));
+    EXPECT_TRUE(needsRf64(largestPlain + 4));
+    // --duration 86400 at 22050 Hz: 7.6 GB.
+    EXPECT_TRUE(needsRf64(86400LL * 22050 * 4));
+
+    const std::vector<Uint8> plain = wavHeader(8820, 22050, false);
+    ASSERT_EQ(44u, plain.size());
+    EXPECT_EQ("RIFF", std::string(plain.begin(), plain.begin() + 4));
+    EXPECT_EQ(44u + 8820 - 8, le(plain, 4, 4)) << "the RIFF size is the file size - 8";
+    EXPECT_EQ(22050u, le(plain, 24, 4));
+    EXPECT_EQ(22050u * 4, le(plain, 28, 4));
+    EXPECT_EQ(8820u, le(plain, 40, 4));
+    EXPECT_EQ(0xFFFFFFFFu, le(wavHeader(largestPlain, 22050, false), 4, 4) + 3) << "the largest plain file";
+
+    const long long day = 86400LL * 48000 * 4;
+    const std::vector<Uint8> large = wavHeader(day, 48000, true);
+    ASSERT_EQ(80u, large.size());
+    EXPECT_EQ("RF64", std::string(large.begin(), large.begin() + 4));
+    EXPECT_EQ(0xFFFFFFFFu, le(large, 4, 4));
+    EXPECT_EQ("WAVEds64", std::string(large.begin() + 8, large.begin() + 16));
+    EXPECT_EQ(28u, le(large, 16, 4));
+    EXPECT_EQ(static_cast<unsigned long long>(80 + day - 8), le(large, 20, 8)) << "the RIFF size is the file size - 8";
+    EXPECT_EQ(static_cast<unsigned long long>(day), le(large, 28, 8));
+    EXPECT_EQ(static_cast<unsigned long long>(day / 4), le(large, 36, 8));
+    EXPECT_EQ("fmt ", std::string(large.begin() + 48, large.begin() + 52));
+    EXPECT_EQ(48000u, le(large, 60, 4));
+    EXPECT_EQ("data", std::string(large.begin() + 72, large.begin() + 76));
+    EXPECT_EQ(0xFFFFFFFFu, le(large, 76, 4));
 }
 
 TEST(ContactSheetTest, SpacesFramesEvenlyAndLabelsThemWithTheirTime)
@@ -257,15 +418,38 @@ protected:
     void TearDown() override { seams::reset(); }
 
     // The frames of a span as the capture plays them, as RGB.
-    static std::vector<RgbImage> capture(const FrameSpan& span, const WantsFrame& wants)
+    static std::vector<RgbImage> capture(const FrameSpan& span, const WantsFrame& wants,
+                                         PaneSpeed speed = PaneSpeed::Live)
     {
         ScrollScene scene;
         std::vector<RgbImage> frames;
-        playSpan(scene, getScreen(), span, seams::setTicks, wants, [&](long long, SDL_Surface* screen) {
-            frames.emplace_back();
-            surfaceToRgb(screen, frames.back());
-            return true;
-        });
+        playSpan(
+            scene, getScreen(), span, seams::setTicks, wants,
+            [&](long long, SDL_Surface* screen) {
+                frames.emplace_back();
+                surfaceToRgb(screen, frames.back());
+                return true;
+            },
+            speed);
+        return frames;
+    }
+
+    // The program's own loop drawing a frame at each of `ticks`, in order, from
+    // a fresh scene; the frames at the ticks `kept` says, as RGB.
+    static std::vector<RgbImage> programFrames(const std::vector<Uint32>& ticks, const std::function<bool(Uint32)>& kept)
+    {
+        ScrollScene scene;
+        SDL_Surface* screen = getScreen();
+        std::vector<RgbImage> frames;
+        for (Uint32 tick : ticks) {
+            seams::setTicks(tick);
+            SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+            scene.drawFrame(screen);
+            if (kept(tick)) {
+                frames.emplace_back();
+                surfaceToRgb(screen, frames.back());
+            }
+        }
         return frames;
     }
 
@@ -282,7 +466,7 @@ protected:
     }
 };
 
-TEST_F(SpanPlayerTest, CapturedFramesAreTheFramesTheProgramsLoopDrawsAtThoseTicks)
+TEST_F(SpanPlayerTest, PerFrameCapturesAreTheFramesOfAProgramDrawingAtExactlyThatRate)
 {
     // 1.5 s at 60 fps: 90 frames run before the span, enough for the first
     // pane to slide onto the screen, and frames 0 and 2 of the span kept.
@@ -290,31 +474,84 @@ TEST_F(SpanPlayerTest, CapturedFramesAreTheFramesTheProgramsLoopDrawsAtThoseTick
     span.startMs = 1500;
     span.durationMs = 50;
     span.fps = 60;
-    const std::vector<RgbImage> captured = capture(span, [](long long k) { return k != 1; });
+    const std::vector<RgbImage> captured = capture(span, [](long long k) { return k != 1; }, PaneSpeed::PerFrame);
     ASSERT_EQ(2u, captured.size());
 
     // The program's own loop, drawing every frame of a steady 60 fps from tick 0.
-    ScrollScene scene;
-    SDL_Surface* screen = getScreen();
-    RgbImage drawn;
-    int compared = 0;
+    std::vector<Uint32> ticks;
     for (long long j = 0; j <= 92; ++j) {
-        seams::setTicks(static_cast<Uint32>(j * 1000 / 60));
-        SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
-        scene.drawFrame(screen);
-        if (j == 90 || j == 92) {
-            surfaceToRgb(screen, drawn);
-            const RgbImage& mine = captured[j == 90 ? 0 : 1];
-            EXPECT_TRUE(drawn.pixels == mine.pixels) << "frame at tick " << j * 1000 / 60 << " differs from the capture's";
-            ++compared;
-        }
+        ticks.push_back(static_cast<Uint32>(j * 1000 / 60));
     }
-    EXPECT_EQ(2, compared);
+    const std::vector<RgbImage> drawn = programFrames(ticks, [](Uint32 tick) { return tick == 1500 || tick == 1533; });
+    ASSERT_EQ(2u, drawn.size());
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(drawn[i].pixels == captured[i].pixels) << "frame " << i * 2 << " differs from the program's";
+    }
     // Not a blank picture: the first pane has come in on the left, over black
     // (the pictures are glass tinted at alpha 175, never black).
     // After 90 moves it stands at x = -80, y = 240.
     const Uint8* left = captured[0].pixels.data() + (300 * 800 + 20) * 3;
     EXPECT_NE(0, left[0] + left[1] + left[2]) << "no pane at (20, 300)";
+}
+
+TEST_F(SpanPlayerTest, LiveCapturesAreTheFramesOfAProgramRunningFlatOut)
+{
+    // The program drawing a frame every millisecond; the capture at 25 fps
+    // from 1.3 s (a start off the 25 fps grid) keeps the frames at 1.3 s and
+    // 1.38 s, and they must be those.
+    FrameSpan span;
+    span.startMs = 1300;
+    span.durationMs = 100;
+    span.fps = 25;
+    const std::vector<RgbImage> captured = capture(span, [](long long k) { return k == 0 || k == 2; });
+    ASSERT_EQ(2u, captured.size());
+    std::vector<Uint32> ticks;
+    for (Uint32 tick = 0; tick <= 1380; ++tick) {
+        ticks.push_back(tick);
+    }
+    const std::vector<RgbImage> drawn = programFrames(ticks, [](Uint32 tick) { return tick == 1300 || tick == 1380; });
+    ASSERT_EQ(2u, drawn.size());
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(drawn[i].pixels == captured[i].pixels) << "frame " << i * 2 << " differs from the program's";
+    }
+}
+
+TEST_F(SpanPlayerTest, PanesTravelAtTheSpeedEachModePromises)
+{
+    // The third pane starts at x = -630 and heads right; from 1 s to 6 s it
+    // does not reach the right edge (680) at any of these speeds, so its
+    // travel in x is the number of steps it took.
+    struct Case {
+        PaneSpeed speed;
+        int fps;
+        int stepsIn5s;
+    };
+    const Case cases[] = {
+        {PaneSpeed::Live, 60, 454}, // 5000 / 11 = 454.5: about 91 px/s
+        {PaneSpeed::Live, 25, 454},
+        {PaneSpeed::Live, 100, 454},
+        {PaneSpeed::Live, 1000, 454},
+        {PaneSpeed::PerFrame, 60, 300},  // a step every frame
+        {PaneSpeed::PerFrame, 100, 250}, // 10 ms apart is too soon: every other frame
+        {PaneSpeed::PerFrame, 90, 450},  // 11 or 12 ms apart: every frame
+        {PaneSpeed::PerFrame, 1000, 454}, // every millisecond is as live
+    };
+    for (const Case& c : cases) {
+        int x[2];
+        for (int i = 0; i < 2; ++i) {
+            ScrollScene scene;
+            FrameSpan span;
+            span.startMs = i == 0 ? 1000 : 6000;
+            span.durationMs = 1;
+            span.fps = c.fps;
+            playSpan(
+                scene, getScreen(), span, seams::setTicks, [](long long) { return false; },
+                [](long long, SDL_Surface*) { return true; }, c.speed);
+            x[i] = scene.pane(2).getPosition().x;
+        }
+        const int steps = x[1] - x[0];
+        EXPECT_NEAR(c.stepsIn5s, steps, 1) << (c.speed == PaneSpeed::Live ? "live" : "per-frame") << " at " << c.fps << " fps";
+    }
 }
 
 TEST_F(SpanPlayerTest, TheScrollWrapsWhereTheSixteenBitPositionsSay)

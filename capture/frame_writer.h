@@ -1,0 +1,75 @@
+// Writes the captured frames on a thread of its own while the next one is
+// drawn: scaled to the output size, then as a PNG file, raw RGB24 on a
+// descriptor (standard output) and raw RGB24 down a video's pipe, whichever
+// are asked for. At most a few frames wait at a time, so a slow reader
+// (ffmpeg encoding) sets the pace of the drawing.
+#pragma once
+
+#include "frame_scaler.h"
+#include "png_output.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct FrameTargets {
+    std::string framesDir; // PNG files, none when empty
+    int rawFd = -1;        // raw frames, none when negative
+    int videoFd = -1;      // the video's frame pipe, none when negative
+};
+
+class FrameWriter {
+public:
+    // Whether a thread of its own pays: for PNG files, scaling and a video
+    // (work, or a reader that makes the writes wait, to overlap with the
+    // drawing); not for raw frames alone, where handing each frame over costs
+    // more processor time than the write itself.
+    static bool worthAThread(const FrameTargets& targets, const FrameScaler& scaler);
+    // With `threaded` false every frame is written at once, on the caller's thread.
+    FrameWriter(const FrameTargets& targets, const FrameScaler& scaler, bool threaded = true);
+    ~FrameWriter();
+    FrameWriter(const FrameWriter&) = delete;
+    FrameWriter& operator=(const FrameWriter&) = delete;
+
+    // A picture to draw the next frame into; hand it back with write().
+    RgbImage take();
+    // Queues frame k for writing; false once a write has failed.
+    bool write(long long k, RgbImage&& frame);
+    // Waits until every queued frame is written; false when a write failed.
+    bool finish();
+    // The failure, one line; empty while all is well.
+    std::string error() const;
+    // Whether the failure was on the video's pipe (ffmpeg then knows why).
+    bool videoFailed() const;
+    long long pngFiles() const { return pngCount; }
+    long long pngBytes() const { return pngTotal; }
+
+private:
+    struct Job {
+        long long k;
+        RgbImage frame;
+    };
+    void run();
+    bool handle(const Job& job);
+
+    FrameTargets targets;
+    const FrameScaler& scaler;
+    RgbImage scaled;
+    std::vector<unsigned char> png;
+    long long pngCount = 0;
+    long long pngTotal = 0;
+
+    mutable std::mutex guard;
+    std::condition_variable changed;
+    std::deque<Job> queue;
+    std::vector<RgbImage> spare;
+    bool busy = false;
+    bool closing = false;
+    std::string failure;
+    bool failedOnVideo = false;
+    bool threaded;
+    std::thread worker;
+};
