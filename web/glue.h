@@ -35,6 +35,8 @@ void glass_web_music_start(void);
 void glass_web_music_stop(void);
 /* 1 when the page has the music decoded, 0 when it is missing or corrupt. */
 int glass_web_music_ready(void);
+/* The program has stopped SDL: its run is over. */
+void glass_web_ended(void);
 /* Counts a pass for the page's speed figures: panesMoved is 1 when the pass moved the panes. */
 void glass_web_pass(int panesMoved, int shown);
 

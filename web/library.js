@@ -24,6 +24,9 @@ mergeInto(LibraryManager.library, {
   glass_web_music_ready: function () {
     return Module.glass.musicReady() ? 1 : 0;
   },
+  glass_web_ended: function () {
+    Module.glass.ended();
+  },
   glass_web_pass: function (panesMoved, shown) {
     Module.glass.pass(panesMoved, shown);
   },

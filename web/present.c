@@ -39,9 +39,6 @@ static void buildTable(void)
 
 static int convert(SDL_Surface* screen)
 {
-    if (screen->format->BitsPerPixel != 16 || screen->w != kWidth || screen->h != kHeight) {
-        return 0;
-    }
     if (!tableReady) {
         buildTable();
     }
@@ -119,11 +116,13 @@ static void present(SDL_Surface* screen)
 
 #endif
 
-/* SDL_Flip updates the whole screen; smaller updates (the cursor's) are not frames. */
+/* SDL_Flip updates the whole of the program's screen; smaller updates (the
+   cursor's) and those of the empty screen SDL keeps before the mode is set
+   are not frames. */
 void SDL_WEB_UpdateRects(SDL_Surface* screen, int numrects, SDL_Rect* rects)
 {
-    if (screen == NULL || numrects != 1 || rects[0].x != 0 || rects[0].y != 0 || rects[0].w != screen->w ||
-        rects[0].h != screen->h) {
+    if (screen == NULL || screen->w != kWidth || screen->h != kHeight || screen->format->BitsPerPixel != 16 ||
+        numrects != 1 || rects[0].x != 0 || rects[0].y != 0 || rects[0].w != kWidth || rects[0].h != kHeight) {
         return;
     }
     present(screen);

@@ -20,7 +20,10 @@ void SDL_Delay(Uint32 ms) { emscripten_sleep(ms); }
 
 int SDL_SYS_TimerInit(void) { return 0; }
 
-void SDL_SYS_TimerQuit(void) {}
+/* SDL_Quit stops the timer last thing before the program returns from
+   main, which the page cannot see itself (an asyncified main's return does
+   not reach the runtime's exit): this tells it that the show has ended. */
+void SDL_SYS_TimerQuit(void) { glass_web_ended(); }
 
 int SDL_SYS_StartTimer(void)
 {
