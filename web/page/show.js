@@ -38,6 +38,7 @@
     passes: 0,
     steps: 0,
     shown: 0,
+    busyMs: 0,
     musicSeconds: null,
     soundBlocked: false,
   });
@@ -231,7 +232,17 @@
 
   // The program waits here between passes (web/present.c).
   let pendingHash = Promise.resolve();
-  function wait(dueMs, immediate, wakeUp) {
+  // The program's own time on the page's thread: from each wake-up to its next wait.
+  let wokeAt = 0;
+  function awake(wakeUp, value) {
+    wokeAt = performance.now();
+    wakeUp(value);
+  }
+  function wait(dueMs, immediate, realWakeUp) {
+    if (wokeAt) {
+      report.busyMs += performance.now() - wokeAt;
+    }
+    const wakeUp = (value) => awake(realWakeUp, value);
     if (immediate) {
       pendingHash.then(() => yieldNow(() => wakeUp(0)));
       return;
@@ -247,12 +258,17 @@
       wakeUp(paint ? 1 : 0);
     };
     cancelPaint = requestPaint(() => finish(true));
+    // A timer to about a millisecond before the gate opens, then turns of the
+    // event loop until it has: timers come late by a millisecond or more, and
+    // every late millisecond would slow the panes down.
     const check = () => {
+      if (done) return;
       const left = dueMs - clockMs();
       if (left <= 0) finish(false);
-      else timer = setTimeout(check, left);
+      else if (left > 1.5) timer = setTimeout(check, left - 1.5);
+      else yieldNow(check);
     };
-    timer = setTimeout(check, 0);
+    yieldNow(check);
   }
 
   let context2d = null;
@@ -277,6 +293,9 @@
   }
 
   function pass(panesMoved, shown) {
+    report.clockMs = lastClockMs;
+    // For the drift measurement: where the audio clock says the music is.
+    report.audioMs = soundOn ? (audio.currentTime - musicStartContextTime) * 1000 : null;
     report.passes += 1;
     report.steps += panesMoved;
     report.shown += shown;
@@ -292,7 +311,8 @@
     report.runs += 1;
     report.exitStatus = null;
     report.firstFrameMs = null;
-    report.passes = report.steps = report.shown = 0;
+    report.passes = report.steps = report.shown = report.busyMs = 0;
+    wokeAt = 0;
     clickTime = performance.now();
     say("");
     note.textContent = "";
