@@ -294,7 +294,7 @@ int main(int argc, char* argv[])
         };
         const SetTicks setTicks = [](Uint32 ticks) { captureTicks = ticks; };
         if (ok && drawnTotal > 0) {
-            ok = playSpan(scene, screen, span, setTicks, wants, take);
+            ok = playSpan(scene, screen, span, setTicks, wants, take, options.paneSpeed);
         }
         if (ok && options.raw && std::fflush(stdout) != 0) {
             problem = std::string("cannot write the frames to standard output: ") + std::strerror(errno);

@@ -106,7 +106,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
             options.raw = true;
             continue;
         }
-        const bool known = name == "--start" || name == "--duration" || name == "--fps" || name == "--frames" || name == "--wav" || name == "--sheet" || name == "--sheet-count";
+        const bool known = name == "--start" || name == "--duration" || name == "--fps" || name == "--frames" || name == "--wav" || name == "--sheet" || name == "--sheet-count" || name == "--panes";
         if (!known) {
             parsed.error = name.rfind("-", 0) == 0 ? "unknown option: " + name + " (see --help)"
                                                    : "unexpected argument: " + name + " (see --help)";
@@ -133,6 +133,14 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
         } else if (name == "--sheet-count") {
             error = readCount(name, value, kMaxSheetCount, options.sheetCount);
             haveSheetCount = true;
+        } else if (name == "--panes") {
+            if (value == "live") {
+                options.paneSpeed = PaneSpeed::Live;
+            } else if (value == "per-frame") {
+                options.paneSpeed = PaneSpeed::PerFrame;
+            } else {
+                error = "--panes: expected live or per-frame, got '" + value + "'";
+            }
         } else if (value.empty()) {
             error = name + " needs a file or folder name";
         } else if (name == "--frames") {
@@ -174,6 +182,8 @@ std::string usageText(const std::string& program)
                                  "  --wav FILE          write the soundtrack of the span (22050 Hz, 16-bit, stereo)\n"
                                  "  --sheet FILE        write one PNG of evenly spaced frames, each labelled with its time\n"
                                  "  --sheet-count N     how many frames the sheet shows, 1 to 256 (default 12)\n"
+                                 "  --panes live        the panes at the speed the demo shows them, about 91 px/s (default)\n"
+                                 "  --panes per-frame   one pane step per captured frame at most: 60 px/s at 60 fps\n"
                                  "  --help              show this text\n"
                                  "\n"
                                  "Seconds take up to three decimals. Frame k is drawn at the tick count\n"

@@ -15,6 +15,7 @@ struct CaptureOptions {
     std::string wavPath;   // --wav: the soundtrack of the span, none when empty
     std::string sheetPath; // --sheet: one picture of sheetCount frames, none when empty
     int sheetCount = 12;   // --sheet-count
+    PaneSpeed paneSpeed = PaneSpeed::Live; // --panes live|per-frame
     bool help = false;     // --help: print the usage and stop
 };
 

@@ -11,7 +11,8 @@
 // written: every frame whose tick lies in [startMs, startMs + durationMs).
 // The frames before the start (k < 0, back to the first one at tick 0 or
 // later) are not drawn, but they still move the panes, which travel one step
-// per frame while frames come more than 10 ms apart. When startMs * fps is a
+// per frame while frames come more than 10 ms apart (or, at the live pane
+// speed, once every 11 ms of the clock). When startMs * fps is a
 // multiple of 1000 (any whole second) the grid is that of a capture from 0,
 // so spans captured one after another join without a seam.
 //
@@ -38,3 +39,16 @@ struct FrameSpan {
     // How many sample frames of the music belong to the span.
     long long sampleCount(int rate) const;
 };
+
+// How often the panes get the chance to move.
+//
+// A pane steps at most once every 11 ms. The demo on any usual machine draws
+// a frame in a few milliseconds, so a pane steps on the first pass after its
+// 11 ms are up: about 90 px/s on each axis. `Live` shows that speed whatever
+// the capture's frame rate: between two captured frames the show runs a pass
+// at every millisecond of the clock, moving the panes without drawing, the way
+// the program running flat out would (1000/11 = 90.9 px/s). `PerFrame` runs
+// one pass per captured frame only, like a program drawing exactly `fps`
+// frames a second: the panes then travel one pixel per frame while frames
+// come more than 10 ms apart (60 px/s at 60 fps, 50 px/s at 100 fps).
+enum class PaneSpeed { Live, PerFrame };

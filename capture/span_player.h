@@ -16,10 +16,12 @@ using TakeFrame = std::function<bool(long long k, SDL_Surface* screen)>;
 using WantsFrame = std::function<bool(long long k)>;
 
 // Runs every frame of the span's grid from the first one at tick 0 or later
-// to the last frame of the span, each with the clock set to its tick. Every
-// frame moves the panes exactly as the program's frame does. Frames before
-// the span and frames nobody wants are not drawn; the others are drawn as the
-// program draws them (screen cleared to black, then the scene's drawFrame)
-// and handed to `take`. Returns false when `take` stopped it.
+// to the last frame of the span, each with the clock set to its tick, plus
+// the passes between them that `speed` asks for (see PaneSpeed). Frames before the span and
+// frames nobody wants are not drawn, only their pane moves made; the others
+// are drawn as the program draws them (screen cleared to black, then the
+// scene's drawFrame) and handed to `take`. Returns false when `take` or
+// `keepGoing` stopped it; `keepGoing` is asked before each frame of the span.
 bool playSpan(ScrollScene& scene, SDL_Surface* screen, const FrameSpan& span, const SetTicks& setTicks,
-              const WantsFrame& wants, const TakeFrame& take);
+              const WantsFrame& wants, const TakeFrame& take, PaneSpeed speed = PaneSpeed::Live,
+              const std::function<bool()>& keepGoing = nullptr);

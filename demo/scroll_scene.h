@@ -33,6 +33,8 @@ public:
     // The same with one library blit per block: the definition the direct pass
     // follows, and the way taken when the screen's pixels are laid out otherwise.
     void refractPaneByBlocks(const GlassPane& pane, SDL_Surface* target);
+    // Pane i (0 to kPaneCount - 1), for whoever needs to see where it stands.
+    const GlassPane& pane(int i) const { return panes[i]; }
     // One entry of the wave table, as built at construction.
     Sint32 waveEntry(int index) const { return waveTable[index]; }
 

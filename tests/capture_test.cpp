@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,7 +88,7 @@ ParsedOptions parse(std::vector<std::string> args) { return parseOptions(args); 
 TEST(CaptureOptionsTest, ReadsEveryOptionInBothSpellings)
 {
     const ParsedOptions parsed = parse({"--start", "201.408", "--duration=0.5", "--fps", "25", "--frames", "out",
-                                        "--raw", "--wav=a.wav", "--sheet", "s.png", "--sheet-count", "7"});
+                                        "--raw", "--wav=a.wav", "--sheet", "s.png", "--sheet-count", "7", "--panes", "per-frame"});
     ASSERT_EQ("", parsed.error);
     const CaptureOptions& o = parsed.options;
     EXPECT_EQ(201408u, o.span.startMs);
@@ -98,6 +99,7 @@ TEST(CaptureOptionsTest, ReadsEveryOptionInBothSpellings)
     EXPECT_EQ("a.wav", o.wavPath);
     EXPECT_EQ("s.png", o.sheetPath);
     EXPECT_EQ(7, o.sheetCount);
+    EXPECT_EQ(PaneSpeed::PerFrame, o.paneSpeed);
     EXPECT_FALSE(o.help);
 }
 
@@ -109,6 +111,7 @@ TEST(CaptureOptionsTest, DefaultsAndHelp)
     EXPECT_EQ(2000u, parsed.options.span.durationMs);
     EXPECT_EQ(60, parsed.options.span.fps);
     EXPECT_EQ(12, parsed.options.sheetCount);
+    EXPECT_EQ(PaneSpeed::Live, parsed.options.paneSpeed);
     // --help wins over anything, even a mistake after it.
     EXPECT_TRUE(parse({"--help", "--bogus"}).options.help);
     EXPECT_EQ("", parse({"--help", "--bogus"}).error);
@@ -143,6 +146,7 @@ TEST(CaptureOptionsTest, EachMistakeHasItsOwnLine)
         {{"--duration", "1"}, "nothing to write: give --frames DIR, --raw, --wav FILE or --sheet FILE"},
         {{"--duration", "1", "--frames", ""}, "--frames needs a file or folder name"},
         {{"--duration", "1", "--raw=yes"}, "--raw takes no value"},
+        {{"--duration", "1", "--raw", "--panes", "fast"}, "--panes: expected live or per-frame, got 'fast'"},
         {{"--duration", "1", "--raw", "--sheet-count", "4"}, "--sheet-count is only used with --sheet FILE"},
         {{"--duration", "1", "--sheet", "s.png", "--sheet-count", "0"}, "--sheet-count: expected a whole number from 1 to 256, got '0'"},
         {{"--duration", "0.05", "--sheet", "s.png", "--sheet-count", "4"}, "--sheet-count: 4 pictures asked of a span of only 3 frames"},
@@ -257,15 +261,38 @@ protected:
     void TearDown() override { seams::reset(); }
 
     // The frames of a span as the capture plays them, as RGB.
-    static std::vector<RgbImage> capture(const FrameSpan& span, const WantsFrame& wants)
+    static std::vector<RgbImage> capture(const FrameSpan& span, const WantsFrame& wants,
+                                         PaneSpeed speed = PaneSpeed::Live)
     {
         ScrollScene scene;
         std::vector<RgbImage> frames;
-        playSpan(scene, getScreen(), span, seams::setTicks, wants, [&](long long, SDL_Surface* screen) {
-            frames.emplace_back();
-            surfaceToRgb(screen, frames.back());
-            return true;
-        });
+        playSpan(
+            scene, getScreen(), span, seams::setTicks, wants,
+            [&](long long, SDL_Surface* screen) {
+                frames.emplace_back();
+                surfaceToRgb(screen, frames.back());
+                return true;
+            },
+            speed);
+        return frames;
+    }
+
+    // The program's own loop drawing a frame at each of `ticks`, in order, from
+    // a fresh scene; the frames at the ticks `kept` says, as RGB.
+    static std::vector<RgbImage> programFrames(const std::vector<Uint32>& ticks, const std::function<bool(Uint32)>& kept)
+    {
+        ScrollScene scene;
+        SDL_Surface* screen = getScreen();
+        std::vector<RgbImage> frames;
+        for (Uint32 tick : ticks) {
+            seams::setTicks(tick);
+            SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+            scene.drawFrame(screen);
+            if (kept(tick)) {
+                frames.emplace_back();
+                surfaceToRgb(screen, frames.back());
+            }
+        }
         return frames;
     }
 
@@ -282,7 +309,7 @@ protected:
     }
 };
 
-TEST_F(SpanPlayerTest, CapturedFramesAreTheFramesTheProgramsLoopDrawsAtThoseTicks)
+TEST_F(SpanPlayerTest, PerFrameCapturesAreTheFramesOfAProgramDrawingAtExactlyThatRate)
 {
     // 1.5 s at 60 fps: 90 frames run before the span, enough for the first
     // pane to slide onto the screen, and frames 0 and 2 of the span kept.
@@ -290,31 +317,84 @@ TEST_F(SpanPlayerTest, CapturedFramesAreTheFramesTheProgramsLoopDrawsAtThoseTick
     span.startMs = 1500;
     span.durationMs = 50;
     span.fps = 60;
-    const std::vector<RgbImage> captured = capture(span, [](long long k) { return k != 1; });
+    const std::vector<RgbImage> captured = capture(span, [](long long k) { return k != 1; }, PaneSpeed::PerFrame);
     ASSERT_EQ(2u, captured.size());
 
     // The program's own loop, drawing every frame of a steady 60 fps from tick 0.
-    ScrollScene scene;
-    SDL_Surface* screen = getScreen();
-    RgbImage drawn;
-    int compared = 0;
+    std::vector<Uint32> ticks;
     for (long long j = 0; j <= 92; ++j) {
-        seams::setTicks(static_cast<Uint32>(j * 1000 / 60));
-        SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
-        scene.drawFrame(screen);
-        if (j == 90 || j == 92) {
-            surfaceToRgb(screen, drawn);
-            const RgbImage& mine = captured[j == 90 ? 0 : 1];
-            EXPECT_TRUE(drawn.pixels == mine.pixels) << "frame at tick " << j * 1000 / 60 << " differs from the capture's";
-            ++compared;
-        }
+        ticks.push_back(static_cast<Uint32>(j * 1000 / 60));
     }
-    EXPECT_EQ(2, compared);
+    const std::vector<RgbImage> drawn = programFrames(ticks, [](Uint32 tick) { return tick == 1500 || tick == 1533; });
+    ASSERT_EQ(2u, drawn.size());
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(drawn[i].pixels == captured[i].pixels) << "frame " << i * 2 << " differs from the program's";
+    }
     // Not a blank picture: the first pane has come in on the left, over black
     // (the pictures are glass tinted at alpha 175, never black).
     // After 90 moves it stands at x = -80, y = 240.
     const Uint8* left = captured[0].pixels.data() + (300 * 800 + 20) * 3;
     EXPECT_NE(0, left[0] + left[1] + left[2]) << "no pane at (20, 300)";
+}
+
+TEST_F(SpanPlayerTest, LiveCapturesAreTheFramesOfAProgramRunningFlatOut)
+{
+    // The program drawing a frame every millisecond; the capture at 25 fps
+    // from 1.3 s (a start off the 25 fps grid) keeps the frames at 1.3 s and
+    // 1.38 s, and they must be those.
+    FrameSpan span;
+    span.startMs = 1300;
+    span.durationMs = 100;
+    span.fps = 25;
+    const std::vector<RgbImage> captured = capture(span, [](long long k) { return k == 0 || k == 2; });
+    ASSERT_EQ(2u, captured.size());
+    std::vector<Uint32> ticks;
+    for (Uint32 tick = 0; tick <= 1380; ++tick) {
+        ticks.push_back(tick);
+    }
+    const std::vector<RgbImage> drawn = programFrames(ticks, [](Uint32 tick) { return tick == 1300 || tick == 1380; });
+    ASSERT_EQ(2u, drawn.size());
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(drawn[i].pixels == captured[i].pixels) << "frame " << i * 2 << " differs from the program's";
+    }
+}
+
+TEST_F(SpanPlayerTest, PanesTravelAtTheSpeedEachModePromises)
+{
+    // The third pane starts at x = -630 and heads right; from 1 s to 6 s it
+    // does not reach the right edge (680) at any of these speeds, so its
+    // travel in x is the number of steps it took.
+    struct Case {
+        PaneSpeed speed;
+        int fps;
+        int stepsIn5s;
+    };
+    const Case cases[] = {
+        {PaneSpeed::Live, 60, 454}, // 5000 / 11 = 454.5: about 91 px/s
+        {PaneSpeed::Live, 25, 454},
+        {PaneSpeed::Live, 100, 454},
+        {PaneSpeed::Live, 1000, 454},
+        {PaneSpeed::PerFrame, 60, 300},  // a step every frame
+        {PaneSpeed::PerFrame, 100, 250}, // 10 ms apart is too soon: every other frame
+        {PaneSpeed::PerFrame, 90, 450},  // 11 or 12 ms apart: every frame
+        {PaneSpeed::PerFrame, 1000, 454}, // every millisecond is as live
+    };
+    for (const Case& c : cases) {
+        int x[2];
+        for (int i = 0; i < 2; ++i) {
+            ScrollScene scene;
+            FrameSpan span;
+            span.startMs = i == 0 ? 1000 : 6000;
+            span.durationMs = 1;
+            span.fps = c.fps;
+            playSpan(
+                scene, getScreen(), span, seams::setTicks, [](long long) { return false; },
+                [](long long, SDL_Surface*) { return true; }, c.speed);
+            x[i] = scene.pane(2).getPosition().x;
+        }
+        const int steps = x[1] - x[0];
+        EXPECT_NEAR(c.stepsIn5s, steps, 1) << (c.speed == PaneSpeed::Live ? "live" : "per-frame") << " at " << c.fps << " fps";
+    }
 }
 
 TEST_F(SpanPlayerTest, TheScrollWrapsWhereTheSixteenBitPositionsSay)
