@@ -192,6 +192,20 @@ def test_bad_files(browser, web_build):
     browser.events()
 
 
+def test_size(web_build, edition):
+    """Everything the page loads, as a server compressing with gzip sends it."""
+    import gzip
+    site = os.path.join(web_build, "site-" + edition)
+    total = 0
+    for folder, _, names in os.walk(site):
+        for name in names:
+            with open(os.path.join(folder, name), "rb") as file:
+                data = file.read()
+            total += min(len(data), len(gzip.compress(data, 9)))
+    check(total <= 1500 * 1000, "%s: the page's files come to %.0f kB compressed (at most 1500)" % (
+        edition, total / 1000))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("web_build")
@@ -207,6 +221,7 @@ def main():
         for edition in args.editions:
             test_frames(browser, base, native, edition, args.frames)
             test_page(browser, base, edition)
+            test_size(web_build, edition)
         test_bad_files(browser, web_build)
     finally:
         browser.close()
