@@ -64,8 +64,15 @@ def drift(browser, base, args):
         time.sleep(1)
     last = browser.evaluate("glassReport.clockMs")
     web_test.escape(browser)
-    print("%d samples over %.0f s of show: show clock minus audio clock from %.1f to %.1f ms (spread %.1f ms)" % (
-        len(differences), last / 1000, min(differences), max(differences), max(differences) - min(differences)))
+    ordered = sorted(differences)
+    head, tail = differences[:30], differences[-30:]
+    print("%d samples over %.0f s of show: show clock minus the audio clock's position of the music:" % (
+        len(differences), last / 1000))
+    print("  median %.1f ms, 5th to 95th percentile %.1f to %.1f ms, extremes %.1f to %.1f ms" % (
+        ordered[len(ordered) // 2], ordered[len(ordered) // 20], ordered[-len(ordered) // 20 - 1], ordered[0],
+        ordered[-1]))
+    print("  drift: mean of the first 30 s %.1f ms, of the last 30 s %.1f ms, change %.1f ms" % (
+        sum(head) / len(head), sum(tail) / len(tail), sum(tail) / len(tail) - sum(head) / len(head)))
     return 0
 
 

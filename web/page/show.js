@@ -133,7 +133,7 @@
     }
     try {
       if (!audio) {
-        audio = new AudioContextClass({ latencyHint: "playback" });
+        audio = new AudioContextClass();
       }
     } catch (error) {
       return Promise.resolve(false);
