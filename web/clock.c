@@ -42,6 +42,14 @@ void glass_web_clock_next_pass(void)
     passTicks = readClock();
     frozen = 1;
 }
+
+void glass_web_clock_next_pass_at(Uint32 ticks)
+{
+    if (ticks > passTicks) {
+        passTicks = ticks;
+    }
+    frozen = 1;
+}
 #endif
 
 void glass_web_clock_start(void)

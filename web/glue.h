@@ -19,6 +19,9 @@ void glass_web_clock_start(void);
 /* Called when a pass has been drawn and handed over: the next pass reads
    the clock once, so everything in one pass sees the same tick count. */
 void glass_web_clock_next_pass(void);
+/* The same, the next pass reading `ticks` (the moment it was timed for,
+   which has just passed). */
+void glass_web_clock_next_pass_at(Uint32 ticks);
 
 /* --- Imports from the page (web/library.js) ------------------------------ */
 /* Milliseconds of the show's clock (the music's position once it plays). */

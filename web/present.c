@@ -110,8 +110,19 @@ static void present(SDL_Surface* screen)
         glass_web_show(rgba, kWidth, kHeight);
     }
     glass_web_pass(stepped, shown);
-    showNext = glass_web_wait((double)(lastStep + kGateMs + 1), 0);
-    glass_web_clock_next_pass();
+    const Uint32 gateOpens = lastStep + kGateMs + 1;
+    showNext = glass_web_wait((double)gateOpens, 0);
+    if (showNext) {
+        glass_web_clock_next_pass();
+    } else {
+        /* The pass timed to the gate reads the moment the gate opened, not
+           the moment the page's timer came round to it (a millisecond or
+           more later, more on a busy machine): the panes then step every
+           11 ms of the show's clock, as the design has them, instead of
+           losing the timer's lateness at every step. The pass is not shown,
+           and the next painted one reads the clock again. */
+        glass_web_clock_next_pass_at(gateOpens);
+    }
 }
 
 #endif
