@@ -17,6 +17,3 @@ EMSCRIPTEN_KEEPALIVE void glass_web_key(int sym, int pressed)
     keysym.unicode = 0;
     SDL_PrivateKeyboard(pressed ? SDL_PRESSED : SDL_RELEASED, &keysym);
 }
-
-/* The page being closed or reloaded asks the program to quit, as a window's close button does. */
-EMSCRIPTEN_KEEPALIVE void glass_web_quit(void) { SDL_PrivateQuit(); }
