@@ -20,7 +20,7 @@ esac
 bash scripts/install-deps.sh --web
 cmake -S . -B build -DBUILD_TESTING=OFF >/dev/null
 cmake --build build -j"$(nproc)" >/dev/null
-echo "Building the web page (the first build also compiles emscripten's own libraries: a few minutes)."
+echo "Building the web page (a minute or two)."
 export NODE_PATH=/usr/share/nodejs
 emcmake cmake -S web -B build-web -DGLASS_NATIVE_BUILD="$PWD/build" >/dev/null
 cmake --build build-web -j"$(nproc)" >/dev/null
