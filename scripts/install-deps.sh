@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Installs, through apt-get, whichever of the packages needed to build and run
-# the demo (and, with --tests, its tests) are missing. Needs root or sudo.
+# the demo (and, with --tests, its tests; with --web, its web build) are
+# missing. Needs root or sudo.
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config
           libsdl1.2-dev libsdl-image1.2-dev libsdl-mixer1.2-dev libsdl-ttf2.0-dev libpng-dev libsoxr-dev libsdl1.2-compat
           fonts-liberation xvfb x11-xkb-utils xauth xdotool imagemagick)
-if [ "${1:-}" = "--tests" ]; then
-    packages+=(libgtest-dev libbenchmark-dev libx11-dev ffmpeg)
-fi
+web=(emscripten nodejs node-acorn chromium python3 ffmpeg)
+case "${1:-}" in
+--tests) packages+=(libgtest-dev libbenchmark-dev libx11-dev "${web[@]}") ;;
+--web) packages+=("${web[@]}") ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

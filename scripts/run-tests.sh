@@ -5,17 +5,19 @@
 #   compat       the same build on sdl12-compat, the SDL 1.2 API over SDL 2
 #   sanitizers   build-asan/ with AddressSanitizer, UndefinedBehaviorSanitizer
 #                and LeakSanitizer, on the classic SDL 1.2
+#   web          build-web/, the WebAssembly page of both editions, in headless
+#                chromium against the capture (tests/web/web_test.py)
 # Name some of them to run only those: bash scripts/run-tests.sh classic compat
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 flavours=("$@")
-[ ${#flavours[@]} -gt 0 ] || flavours=(classic compat sanitizers)
+[ ${#flavours[@]} -gt 0 ] || flavours=(classic compat sanitizers web)
 for flavour in "${flavours[@]}"; do
     case $flavour in
-    classic | compat | sanitizers) ;;
+    classic | compat | sanitizers | web) ;;
     *)
-        echo "unknown flavour '$flavour': choose from classic, compat, sanitizers" >&2
+        echo "unknown flavour '$flavour': choose from classic, compat, sanitizers, web" >&2
         exit 2
         ;;
     esac
@@ -65,6 +67,24 @@ if wants compat; then
 fi
 if wants sanitizers; then
     suite "sanitizers" build-asan
+fi
+
+if wants web; then
+    echo "=== web"
+    # The web build takes the data files, texts and music from a native build:
+    # the test build when it was made above, else a build of the programs only.
+    native=build-tests
+    if ! wants classic && ! wants compat; then
+        native=build-web-native
+        build "$native" -DBUILD_TESTING=OFF
+    fi
+    rm -rf build-web
+    if ! (export NODE_PATH=/usr/share/nodejs &&
+        emcmake cmake -S web -B build-web -DGLASS_NATIVE_BUILD="$PWD/$native" >/dev/null &&
+        cmake --build build-web -j"$(nproc)" >/dev/null &&
+        python3 tests/web/web_test.py build-web "$native"); then
+        failed+=("web")
+    fi
 fi
 
 if [ ${#failed[@]} -gt 0 ]; then

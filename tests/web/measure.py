@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""Speed and processor figures of the shipped page in headless chromium (a
+measurement, not a test: it prints figures and passes or fails nothing).
+
+  measure.py WEB_BUILD [--edition en] [--seconds 20] [--rates raf 30 60 144 240]
+
+For each paint rate (raf: the browser's own; a number: ?hz=N, paints timed
+by the page at that rate), starts the show with a click, waits until the
+three panes are in view (10 s), then over --seconds of show counts passes,
+frames shown and pane steps (the page's glassReport), the program's own time
+on the page's thread, and the processor time of all chromium processes
+(/proc)."""
+import argparse
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import web_test  # noqa: E402
+from cdp import Browser  # noqa: E402
+
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def tree_cpu_seconds(root):
+    children, cpu = {}, {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as file:
+                fields = file.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        pid = int(entry)
+        children.setdefault(int(fields[1]), []).append(pid)
+        cpu[pid] = (int(fields[11]) + int(fields[12])) / TICKS
+    total, stack = 0.0, [root]
+    while stack:
+        pid = stack.pop()
+        total += cpu.get(pid, 0.0)
+        stack.extend(children.get(pid, []))
+    return total
+
+
+def snapshot(browser):
+    report = browser.evaluate("({passes: glassReport.passes, shown: glassReport.shown, steps: glassReport.steps,"
+                              " busy: glassReport.busyMs, clock: glassReport.clockMs, blocked: glassReport.soundBlocked})")
+    report["wall"] = time.time()
+    report["cpu"] = tree_cpu_seconds(browser.process.pid)
+    return report
+
+
+def drift(browser, base, args):
+    browser.navigate(web_test.page_url(base, "site-" + args.edition))
+    web_test.wait_for(browser, "window.glassReport && glassReport.state === 'ready'", "the page")
+    web_test.click_start(browser)
+    web_test.wait_for(browser, "glassReport.state === 'running' && glassReport.audioMs > 1000", "the music")
+    differences = []
+    end = time.time() + args.drift
+    while time.time() < end:
+        sample = browser.evaluate("[glassReport.clockMs, glassReport.audioMs]")
+        differences.append(sample[0] - sample[1])
+        time.sleep(1)
+    last = browser.evaluate("glassReport.clockMs")
+    web_test.escape(browser)
+    ordered = sorted(differences)
+    head, tail = differences[:30], differences[-30:]
+    print("%d samples over %.0f s of show: show clock minus the audio clock's position of the music:" % (
+        len(differences), last / 1000))
+    print("  median %.1f ms, 5th to 95th percentile %.1f to %.1f ms, extremes %.1f to %.1f ms" % (
+        ordered[len(ordered) // 2], ordered[len(ordered) // 20], ordered[-len(ordered) // 20 - 1], ordered[0],
+        ordered[-1]))
+    print("  drift: mean of the first 30 s %.1f ms, of the last 30 s %.1f ms, change %.1f ms" % (
+        sum(head) / len(head), sum(tail) / len(tail), sum(tail) / len(tail) - sum(head) / len(head)))
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("web_build")
+    parser.add_argument("--edition", default="en")
+    parser.add_argument("--seconds", type=float, default=20)
+    parser.add_argument("--settle", type=float, default=10)
+    parser.add_argument("--drift", type=float, default=0,
+                        help="instead: play this many seconds and print how far the show's clock and the"
+                             " audio clock's position of the music drift apart")
+    parser.add_argument("--rates", nargs="+", default=["raf", "30", "60", "144", "240"])
+    args = parser.parse_args()
+    server, base = web_test.serve(os.path.abspath(args.web_build))
+    browser = Browser()
+    try:
+        browser.open_page()
+        if args.drift:
+            return drift(browser, base, args)
+        print("rate  passes/s  frames/s  steps/s(px/s)  program ms/pass  program ms/frame  chromium cpu%  "
+              "chromium ms/frame  clock s/s")
+        for rate in args.rates:
+            query = "" if rate == "raf" else "?hz=" + rate
+            browser.navigate(web_test.page_url(base, "site-" + args.edition, query))
+            web_test.wait_for(browser, "window.glassReport && glassReport.state === 'ready'", "the page")
+            web_test.click_start(browser)
+            web_test.wait_for(browser, "glassReport.state === 'running' && glassReport.shown > 0", "frames")
+            time.sleep(args.settle)
+            a = snapshot(browser)
+            time.sleep(args.seconds)
+            b = snapshot(browser)
+            web_test.escape(browser)
+            web_test.wait_for(browser, "glassReport.state === 'ended'", "the end")
+            wall = b["wall"] - a["wall"]
+            passes, shown, steps = b["passes"] - a["passes"], b["shown"] - a["shown"], b["steps"] - a["steps"]
+            busy, cpu = b["busy"] - a["busy"], b["cpu"] - a["cpu"]
+            clock = (b["clock"] - a["clock"]) / 1000
+            print("%-5s %8.1f  %8.1f  %13.1f  %15.2f  %16.2f  %13.0f  %17.2f  %9.3f%s" % (
+                rate, passes / wall, shown / wall, steps / wall, busy / max(passes, 1), busy / max(shown, 1),
+                100 * cpu / wall, 1000 * cpu / max(shown, 1), clock / wall, "  (sound blocked)" if b["blocked"] else ""),
+                flush=True)
+    finally:
+        browser.close()
+        server.shutdown()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

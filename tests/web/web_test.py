@@ -1,0 +1,238 @@
+#!/usr/bin/env python3
+"""The web build in headless chromium, against the native capture.
+
+  web_test.py WEB_BUILD NATIVE_BUILD [--frames N] [--editions en tr]
+
+WEB_BUILD holds site-en/, site-tr/ (the shipped pages) and site-test-en/,
+site-test-tr/ (the fixed-clock test build); NATIVE_BUILD holds the capture
+programs and res/. Serves WEB_BUILD on a free port of 127.0.0.1 and checks, per
+edition:
+  - N frames in a row of the test build equal the capture's frames at the
+    same tick counts (SHA-1 of each frame's RGB24 bytes on both sides);
+  - the shipped page: the click starts it, frames reach the canvas, the
+    music decodes to one loop of the mixer (1,693,696 samples at 22050 Hz),
+    Escape ends the show and the page offers to start again, which works;
+  - no console errors, uncaught exceptions or failed loads on the way;
+and, once, that a missing or damaged file gives one line naming it."""
+import argparse
+import functools
+import hashlib
+import http.server
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cdp import Browser, console_errors  # noqa: E402
+
+LOOP_SECONDS = 1693696 / 22050
+FRAME_BYTES = 800 * 600 * 3
+# Generous: CI machines may be slow and busy. The test waits by looking.
+PATIENCE_S = 600
+
+failures = []
+
+
+def check(condition, what):
+    print(("ok    " if condition else "FAIL  ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+    return condition
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    failed_requests = []
+
+    def log_message(self, *args):
+        pass
+
+    def send_error(self, code, *args, **kwargs):
+        QuietHandler.failed_requests.append((code, self.path))
+        super().send_error(code, *args, **kwargs)
+
+
+def serve(folder):
+    handler = functools.partial(QuietHandler, directory=folder)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, "http://127.0.0.1:%d/" % server.server_address[1]
+
+
+def wait_for(browser, expression, what, limit=PATIENCE_S):
+    deadline = time.time() + limit
+    while time.time() < deadline:
+        value = browser.evaluate(expression)
+        if os.environ.get("GLASS_WEB_DEBUG"):
+            print("  ", expression[:60], value, flush=True)
+        if value:
+            return value
+        time.sleep(0.2)
+    raise RuntimeError("timed out waiting for " + what + " (" + expression + ")")
+
+
+def capture_hashes(native, edition, count):
+    """SHA-1 of each of the capture's first `count` frames, from its --raw output."""
+    duration = "%.3f" % (count / 60)
+    command = [os.path.join(native, "glass_capture_" + edition), "--duration", duration, "--raw"]
+    if "--panes" in subprocess.run(command[:1] + ["--help"], cwd=native, capture_output=True, text=True).stdout:
+        command += ["--panes", "per-frame"]
+    process = subprocess.Popen(command, cwd=native, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    hashes = []
+    while True:
+        frame = process.stdout.read(FRAME_BYTES)
+        if len(frame) < FRAME_BYTES:
+            break
+        hashes.append(hashlib.sha1(frame).hexdigest())
+    process.wait()
+    return hashes[:count]
+
+
+def page_url(base, site, query=""):
+    return base + site + "/index.html" + query
+
+
+def click_start(browser):
+    box = browser.evaluate("(() => { const r = document.getElementById('start').getBoundingClientRect();"
+                           " return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+    browser.click(box[0], box[1])
+
+
+def escape(browser):
+    browser.key("Escape", "Escape", 27)
+
+
+def test_frames(browser, base, native, edition, count):
+    browser.events()
+    browser.navigate(page_url(base, "site-test-" + edition, "?autostart"))
+    wait_for(browser, "window.glassReport && glassReport.hashes.filter(Boolean).length >= %d" % count,
+             "%d frames of the test build" % count)
+    page = browser.evaluate("glassReport.hashes.slice(0, %d)" % count)
+    escape(browser)
+    wait_for(browser, "glassReport.state === 'ended'", "the test build to end on Escape")
+    native_hashes = capture_hashes(native, edition, count)
+    check(len(native_hashes) == count, "%s: the capture gave %d frames" % (edition, count))
+    differing = [k for k in range(min(len(page), len(native_hashes))) if page[k] != native_hashes[k]]
+    check(not differing, "%s: %d frames in a row equal the capture's%s" % (
+        edition, count, "" if not differing else " (first differing frame %d of %d differing)" % (
+            differing[0], len(differing))))
+    errors = console_errors(browser.events())
+    check(not errors, "%s: no console errors in the test build %s" % (edition, errors[:3]))
+
+
+def test_page(browser, base, edition):
+    browser.events()
+    QuietHandler.failed_requests.clear()
+    browser.navigate(page_url(base, "site-" + edition))
+    wait_for(browser, "window.glassReport && glassReport.state === 'ready'", "the page to load")
+    seconds = browser.evaluate("glassReport.musicSeconds")
+    check(seconds is not None and abs(seconds - LOOP_SECONDS) < 1.5 / 48000,
+          "%s: the music decodes to one loop, %s s (expected %.6f s)" % (edition, seconds, LOOP_SECONDS))
+    for run in (1, 2):
+        click_start(browser)
+        wait_for(browser, "glassReport.state === 'running' && glassReport.shown >= 30",
+                 "30 frames on the canvas (run %d)" % run)
+        report = browser.evaluate("glassReport")
+        check(report["firstFrameMs"] is not None, "%s: run %d shows frames, the first %.0f ms after the click%s" % (
+            edition, run, report["firstFrameMs"] or -1, ", sound blocked" if report["soundBlocked"] else ""))
+        escape(browser)
+        wait_for(browser, "glassReport.state === 'ended'", "Escape to end the show")
+        report = browser.evaluate("({status: glassReport.exitStatus, runs: glassReport.runs,"
+                                  " button: document.getElementById('start').textContent,"
+                                  " overlay: getComputedStyle(document.getElementById('overlay')).display})")
+        check(report["status"] == 0 and report["runs"] == run and report["overlay"] != "none"
+              and report["button"] == "Click to start again",
+              "%s: Escape ends run %d, the overlay offers to start again %s" % (edition, run, report))
+    errors = console_errors(browser.events())
+    check(not errors and not QuietHandler.failed_requests,
+          "%s: no console errors or failed loads %s %s" % (edition, errors[:3], QuietHandler.failed_requests[:3]))
+
+
+def test_bad_files(browser, web_build):
+    """A file taken away or damaged: one line on the page naming it, and the page stays usable."""
+    cases = [
+        ("res/glass2.dat", "missing", "Image load error!  File: res/glass2.dat"),
+        ("res/glass.dat", "corrupt", "Image load error!  File: res/glass.dat"),
+        ("res/texts.dat", "corrupt", "Text load error! File: res/texts.dat"),
+        ("res/texts.dat", "missing", "Text load error! File: res/texts.dat"),
+        ("res/music.opus", "corrupt", "Music load error! File: res/music.opus"),
+        ("glass_show.wasm", "missing", "Missing or damaged file: glass_show.wasm"),
+        ("glass_show.js", "missing", "Missing file: glass_show.js"),
+    ]
+    for name, damage, expected in cases:
+        folder = tempfile.mkdtemp(prefix="glass-web-bad-")
+        try:
+            shutil.copytree(os.path.join(web_build, "site-en"), os.path.join(folder, "site"))
+            path = os.path.join(folder, "site", name)
+            if damage == "missing":
+                os.remove(path)
+            else:
+                with open(path, "r+b") as file:
+                    size = os.path.getsize(path)
+                    file.truncate(size // 2)
+            server, base = serve(folder)
+            try:
+                browser.navigate(page_url(base, "site"))
+                wait_for(browser, "window.glassReport && ['ready', 'failed'].includes(glassReport.state)",
+                         "the page with %s %s" % (damage, name))
+                if browser.evaluate("glassReport.state") == "ready":
+                    click_start(browser)
+                    wait_for(browser, "['ended', 'failed'].includes(glassReport.state)",
+                             "the show to stop on %s %s" % (damage, name))
+                text = browser.evaluate("document.getElementById('message').textContent")
+                check(text == expected, "%s %s: the page says %r" % (damage, name, text))
+            finally:
+                server.shutdown()
+                server.server_close()
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+    browser.events()
+
+
+def test_size(web_build, edition):
+    """Everything the page loads, as a server compressing with gzip sends it."""
+    import gzip
+    site = os.path.join(web_build, "site-" + edition)
+    total = 0
+    for folder, _, names in os.walk(site):
+        for name in names:
+            with open(os.path.join(folder, name), "rb") as file:
+                data = file.read()
+            total += min(len(data), len(gzip.compress(data, 9)))
+    check(total <= 1500 * 1000, "%s: the page's files come to %.0f kB compressed (at most 1500)" % (
+        edition, total / 1000))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("web_build")
+    parser.add_argument("native_build")
+    parser.add_argument("--frames", type=int, default=1800)
+    parser.add_argument("--editions", nargs="+", default=["en", "tr"])
+    args = parser.parse_args()
+    web_build, native = os.path.abspath(args.web_build), os.path.abspath(args.native_build)
+    server, base = serve(web_build)
+    browser = Browser()
+    try:
+        browser.open_page()
+        for edition in args.editions:
+            test_frames(browser, base, native, edition, args.frames)
+            test_page(browser, base, edition)
+            test_size(web_build, edition)
+        test_bad_files(browser, web_build)
+    finally:
+        browser.close()
+        server.shutdown()
+        server.server_close()
+    if failures:
+        print("web: %d check(s) failed" % len(failures))
+        return 1
+    print("web: all checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,49 @@
+/* What the web build's C glue shares with itself and with the page
+   (web/library.js). The scene, the toolkit and demo/main.cpp know none of it:
+   they call SDL and its companions, which land here. */
+#ifndef GLASS_WEB_GLUE_H
+#define GLASS_WEB_GLUE_H
+
+#include <SDL/SDL.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* --- The clock (web/clock.c) ------------------------------------------- */
+/* SDL_GetTicks of the web build. */
+Uint32 glass_web_ticks(void);
+/* Called when the music starts: from then on the tick count is the music's
+   position (tick t while its sample t * 22050 / 1000 is heard). */
+void glass_web_clock_start(void);
+/* Called when a pass has been drawn and handed over: the next pass reads
+   the clock once, so everything in one pass sees the same tick count. */
+void glass_web_clock_next_pass(void);
+/* The same, the next pass reading `ticks` (the moment it was timed for,
+   which has just passed). */
+void glass_web_clock_next_pass_at(Uint32 ticks);
+
+/* --- Imports from the page (web/library.js) ------------------------------ */
+/* Milliseconds of the show's clock (the music's position once it plays). */
+double glass_web_clock_ms(void);
+/* Waits (asynchronously) until the next paint of the page, or until the
+   clock reaches dueMs, whichever comes first; 1 for a paint, 0 for the clock.
+   dueMs < 0: wait for the paint only; dueMs == 0 with immediate: just yield. */
+int glass_web_wait(double dueMs, int immediate);
+/* Puts the RGBA picture (800 x 600, 4 bytes a pixel) on the canvas. */
+void glass_web_show(const Uint8* rgba, int width, int height);
+/* Test builds: hands the page the RGB24 bytes of frame k. */
+void glass_web_frame(int k, const Uint8* rgb, int length);
+void glass_web_music_start(void);
+void glass_web_music_stop(void);
+/* 1 when the page has the music decoded, 0 when it is missing or corrupt. */
+int glass_web_music_ready(void);
+/* The program has stopped SDL: its run is over. */
+void glass_web_ended(void);
+/* Counts a pass for the page's speed figures: panesMoved is 1 when the pass moved the panes. */
+void glass_web_pass(int panesMoved, int shown);
+
+#ifdef __cplusplus
+}
+#endif
+#endif

@@ -1,0 +1,33 @@
+// The C glue's imports (web/glue.h). Each forwards to the page's own object,
+// Module.glass (web/page/show.js), so the page's logic lives in one place.
+mergeInto(LibraryManager.library, {
+  glass_web_clock_ms: function () {
+    return Module.glass.clockMs();
+  },
+  glass_web_wait: function (dueMs, immediate) {
+    return Asyncify.handleSleep(function (wakeUp) {
+      Module.glass.wait(dueMs, immediate, wakeUp);
+    });
+  },
+  glass_web_show: function (rgba, width, height) {
+    Module.glass.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+  },
+  glass_web_frame: function (k, rgb, length) {
+    Module.glass.frame(k, HEAPU8.subarray(rgb, rgb + length));
+  },
+  glass_web_music_start: function () {
+    Module.glass.musicStart();
+  },
+  glass_web_music_stop: function () {
+    Module.glass.musicStop();
+  },
+  glass_web_music_ready: function () {
+    return Module.glass.musicReady() ? 1 : 0;
+  },
+  glass_web_ended: function () {
+    Module.glass.ended();
+  },
+  glass_web_pass: function (panesMoved, shown) {
+    Module.glass.pass(panesMoved, shown);
+  },
+});
