@@ -13,7 +13,8 @@ edition:
     music decodes to one loop of the mixer (1,693,696 samples at 22050 Hz),
     Escape ends the show and the page offers to start again, which works;
   - no console errors, uncaught exceptions or failed loads on the way;
-and, once, that a missing or damaged file gives one line naming it."""
+and, once, that a missing or damaged file gives one line naming it, and that a
+browser without WebAssembly or with the sound kept blocked says so on the page."""
 import argparse
 import functools
 import hashlib
@@ -192,6 +193,41 @@ def test_bad_files(browser, web_build):
     browser.events()
 
 
+def test_unwelcoming_browser(browser, base):
+    """A browser without WebAssembly, and one that keeps the sound blocked after
+    the click: a clear line on the page either way, never a blank canvas."""
+    cases = [
+        ("without WebAssembly", "delete window.WebAssembly;"),
+        ("with the sound blocked",
+         "Object.defineProperty(AudioContext.prototype, 'state', {get() { return 'suspended'; }});"
+         "AudioContext.prototype.resume = function () {"
+         " return Promise.reject(new DOMException('blocked', 'NotAllowedError')); };"),
+    ]
+    for name, script in cases:
+        added = browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": script})
+        try:
+            browser.navigate(page_url(base, "site-en"))
+            wait_for(browser, "window.glassReport && ['ready', 'failed'].includes(glassReport.state)",
+                     "the page %s" % name)
+            if name == "without WebAssembly":
+                text = browser.evaluate("document.getElementById('message').textContent")
+                check(browser.evaluate("glassReport.state") == "failed" and "WebAssembly" in text,
+                      "%s: the page says %r" % (name, text))
+                continue
+            click_start(browser)
+            wait_for(browser, "glassReport.state === 'running' && glassReport.shown >= 30",
+                     "30 frames on the canvas %s" % name)
+            report = browser.evaluate("({blocked: glassReport.soundBlocked,"
+                                      " note: document.getElementById('note').textContent})")
+            check(report["blocked"] and "blocked the sound" in report["note"],
+                  "%s: the show plays silently and says so %s" % (name, report))
+            escape(browser)
+            wait_for(browser, "glassReport.state === 'ended'", "Escape to end the show %s" % name)
+        finally:
+            browser.send("Page.removeScriptToEvaluateOnNewDocument", {"identifier": added["identifier"]})
+    browser.events()
+
+
 def test_size(web_build, edition):
     """Everything the page loads, as a server compressing with gzip sends it."""
     import gzip
@@ -223,6 +259,7 @@ def main():
             test_page(browser, base, edition)
             test_size(web_build, edition)
         test_bad_files(browser, web_build)
+        test_unwelcoming_browser(browser, base)
     finally:
         browser.close()
         server.shutdown()
