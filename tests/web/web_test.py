@@ -78,9 +78,9 @@ def wait_for(browser, expression, what, limit=PATIENCE_S):
 def capture_hashes(native, edition, count):
     """SHA-1 of each of the capture's first `count` frames, from its --raw output."""
     duration = "%.3f" % (count / 60)
-    command = [os.path.join(native, "glass_capture_" + edition), "--duration", duration, "--raw"]
-    if "--panes" in subprocess.run(command[:1] + ["--help"], cwd=native, capture_output=True, text=True).stdout:
-        command += ["--panes", "per-frame"]
+    # One pass of the scene per frame, as the test build runs it.
+    command = [os.path.join(native, "glass_capture_" + edition), "--duration", duration, "--raw",
+               "--panes", "per-frame"]
     process = subprocess.Popen(command, cwd=native, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     hashes = []
     while True:
