@@ -6,6 +6,7 @@
 # "File too large" as it would with "No space left on device"), the WAV
 # header, and --video checked with ffprobe. Waits by looking, never by time.
 set -u
+source "$(dirname "$0")/program.sh"
 build=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -123,12 +124,11 @@ check "--audio-rate 48000: 96000 sample frames at 48000 Hz" \
 # --- Stopped by a signal -----------------------------------------------------------
 
 # start_capture NAME ARGS...: in the background, standard output to $work/NAME.out;
-# its pid in $pid, stderr in $work/NAME.err.
+# its pid in $pid, stderr in $work/NAME.err; returns once it may be signalled.
 start_capture() {
     local name=$1
     shift
-    (cd "$build" && exec "$capture" "$@" >"$work/$name.out" 2>"$work/$name.err") &
-    pid=$!
+    start_program "$build" "$work/$name.err" "$capture" "$@" >"$work/$name.out"
 }
 # wait_for WHAT COMMAND...: polls until the command succeeds (ten minutes at most) or the capture ends.
 wait_for() {
