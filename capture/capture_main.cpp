@@ -8,6 +8,7 @@
 #include "frame_writer.h"
 #include "output_files.h"
 #include "png_output.h"
+#include "posix_io.h"
 #include "show.h"
 #include "span_player.h"
 #include "toolkit.h"
@@ -21,7 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <unistd.h>
 
 namespace {
 
@@ -59,12 +59,18 @@ void askToStop(int signal)
 // carry on (SA_RESTART), so a frame on its way is written whole.
 void stopOnSignals()
 {
+#ifdef _WIN32
+    // Ctrl-C and Ctrl-Break in the console; nothing else raises a signal there.
+    std::signal(SIGINT, askToStop);
+    std::signal(SIGBREAK, askToStop);
+#else
     struct sigaction action = {};
     action.sa_handler = askToStop;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+#endif
 }
 
 const char* signalName(int signal) { return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal"; }
@@ -186,9 +192,16 @@ std::string checkOutputs(const CaptureOptions& options)
     return "";
 }
 
+// Where the disk audio driver writes the sound the capture has already recorded.
+#ifdef _WIN32
+const char* const kDiscardedSound = "NUL";
+#else
+const char* const kDiscardedSound = "/dev/null";
+#endif
+
 // initMedia with the disk audio driver's start-up warning taken out of
-// standard error (it names /dev/null, where the capture sends the sound it
-// has already recorded); every other line, such as an error, passes through.
+// standard error (it names kDiscardedSound); every other line, such as an
+// error, passes through.
 bool initMediaQuietly()
 {
     std::fflush(stderr);
@@ -205,7 +218,7 @@ bool initMediaQuietly()
     std::rewind(held);
     char line[1024];
     while (std::fgets(line, sizeof line, held) != nullptr) {
-        if (std::strstr(line, "audio driver!") == nullptr && std::strstr(line, "Writing to file [/dev/null]") == nullptr) {
+        if (std::strstr(line, "audio driver!") == nullptr && std::strstr(line, (std::string("Writing to file [") + kDiscardedSound + "]").c_str()) == nullptr) {
             std::fputs(line, stderr);
         }
     }
@@ -238,7 +251,11 @@ int main(int argc, char* argv[])
     }
     const bool wantsVideo = !options.videoPath.empty();
     if (wantsVideo && !VideoOutput::ffmpegFound()) {
+#ifdef _WIN32
+        printError("--video: ffmpeg.exe is not on PATH (see README.txt for where to get it)");
+#else
         printError("--video: the ffmpeg program is not installed (on Debian: apt-get install ffmpeg)");
+#endif
         return kFailed;
     }
     const bool wantsSound = !options.wavPath.empty() || wantsVideo;
@@ -250,11 +267,19 @@ int main(int argc, char* argv[])
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     } else {
         setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+        setenv("SDL_DISKAUDIOFILE", kDiscardedSound, 1);
         setenv("SDL_DISKAUDIODELAY", "0", 1);
     }
+#ifdef SIGPIPE
     // A reader that goes away makes the write fail with a message, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
+#endif
+#ifdef _WIN32
+    // The raw frames go out byte for byte, with no line endings added.
+    if (options.raw) {
+        _setmode(STDOUT_FILENO, O_BINARY);
+    }
+#endif
     stopOnSignals();
     if (!initMediaQuietly()) {
         return kFailed;

@@ -1,11 +1,10 @@
 #include "output_files.h"
+#include "posix_io.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -59,7 +58,7 @@ std::string checkOutputFile(const std::string& option, const std::string& path)
     if (!fs::is_directory(folder, failure)) {
         return option + ": cannot write " + path + ": " + std::strerror(ENOTDIR);
     }
-    if (access(folder.c_str(), W_OK | X_OK) != 0) {
+    if (access(folder.string().c_str(), W_OK | X_OK) != 0) {
         return option + ": cannot write " + path + ": " + std::strerror(errno);
     }
     return "";
@@ -86,7 +85,7 @@ std::string checkFramesFolder(const std::string& path, bool overwrite)
     if (failure || !fs::is_directory(ancestor, failure)) {
         return "--frames: cannot make the folder " + path + ": " + std::strerror(ENOTDIR);
     }
-    if (access(ancestor.c_str(), W_OK | X_OK) != 0) {
+    if (access(ancestor.string().c_str(), W_OK | X_OK) != 0) {
         return "--frames: cannot make the folder " + path + ": " + std::strerror(errno);
     }
     return "";

@@ -1,13 +1,18 @@
 #include "video_output.h"
 
+#include "posix_io.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
+#ifdef _WIN32
+#include <process.h>
+#include <windows.h>
+#else
 #include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 namespace {
 
@@ -71,6 +76,7 @@ std::vector<std::string> VideoOutput::commandLine(const VideoSettings& s, int vi
     return args;
 }
 
+#ifndef _WIN32
 bool VideoOutput::ffmpegFound()
 {
     const char* path = std::getenv("PATH");
@@ -156,6 +162,118 @@ bool VideoOutput::start(const VideoSettings& settings, std::string& error)
     return true;
 }
 
+#else
+bool VideoOutput::ffmpegFound()
+{
+    char found[MAX_PATH];
+    return SearchPathA(nullptr, "ffmpeg.exe", nullptr, MAX_PATH, found, nullptr) > 0;
+}
+
+namespace {
+
+// A descriptor that the next program started inherits, for the C library
+// hands inherited descriptors on under their own numbers; the original,
+// which is not inherited, is closed.
+int inheritable(int fd)
+{
+    const int copy = _dup(fd);
+    _close(fd);
+    return copy;
+}
+
+// Quotes one argument as the C library of the program started splits its
+// command line again: spawn joins the arguments with spaces as they are.
+std::string quoted(const std::string& arg)
+{
+    if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) {
+        return arg;
+    }
+    std::string out = "\"";
+    std::size_t backslashes = 0;
+    for (char c : arg) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(backslashes * 2, '\\');
+    return out + "\"";
+}
+
+} // namespace
+
+// On Windows ffmpeg reads the two pipes under the numbers the capture has
+// for them (the C library passes its descriptors on to the program it
+// starts), and its standard error comes back on a third pipe. It shares the
+// console: a Ctrl-C reaches it as well as the capture.
+bool VideoOutput::start(const VideoSettings& settings, std::string& error)
+{
+    path = settings.path;
+    int videoPipe[2];
+    int audioPipe[2];
+    int messagePipe[2];
+    constexpr unsigned kPipeBytes = 1 << 20;
+    if (_pipe(videoPipe, kPipeBytes, O_BINARY | O_NOINHERIT) != 0 || _pipe(audioPipe, kPipeBytes, O_BINARY | O_NOINHERIT) != 0 || _pipe(messagePipe, 65536, O_BINARY | O_NOINHERIT) != 0) {
+        error = std::string("--video: cannot start ffmpeg: ") + std::strerror(errno);
+        return false;
+    }
+    videoPipe[0] = inheritable(videoPipe[0]);
+    audioPipe[0] = inheritable(audioPipe[0]);
+    const std::vector<std::string> args = commandLine(settings, videoPipe[0], audioPipe[0]);
+    std::vector<std::string> quotedArgs;
+    for (const std::string& arg : args) {
+        quotedArgs.push_back(quoted(arg));
+    }
+    std::vector<const char*> argv;
+    for (const std::string& arg : quotedArgs) {
+        argv.push_back(arg.c_str());
+    }
+    argv.push_back(nullptr);
+
+    std::fflush(stderr);
+    const int savedError = _dup(STDERR_FILENO);
+    _dup2(messagePipe[1], STDERR_FILENO);
+    const intptr_t process = _spawnvp(_P_NOWAIT, "ffmpeg.exe", argv.data());
+    const int spawnError = errno;
+    _dup2(savedError, STDERR_FILENO);
+    _close(savedError);
+    _close(videoPipe[0]);
+    _close(audioPipe[0]);
+    _close(messagePipe[1]);
+    if (process == -1) {
+        _close(videoPipe[1]);
+        _close(audioPipe[1]);
+        _close(messagePipe[0]);
+        error = std::string("--video: cannot start ffmpeg: ") + std::strerror(spawnError);
+        return false;
+    }
+    child = static_cast<pid_t>(process);
+    video = videoPipe[1];
+    audio = audioPipe[1];
+    messages = messagePipe[0];
+    reader = std::thread([this] {
+        std::string text;
+        char buffer[4096];
+        for (;;) {
+            const int got = _read(messages, buffer, sizeof buffer);
+            if (got <= 0) {
+                break;
+            }
+            text.append(buffer, static_cast<std::size_t>(got));
+            if (text.size() > 65536) {
+                text.erase(0, text.size() - 4096);
+            }
+        }
+        lastLine = lastNonEmptyLine(text);
+    });
+    return true;
+}
+
+#endif
+
 void VideoOutput::closeVideo() { closeFd(video); }
 
 int VideoOutput::releaseAudioFd()
@@ -165,6 +283,7 @@ int VideoOutput::releaseAudioFd()
     return fd;
 }
 
+#ifndef _WIN32
 bool VideoOutput::finish(std::string& error)
 {
     closeVideo();
@@ -192,3 +311,26 @@ bool VideoOutput::finish(std::string& error)
     std::remove(path.c_str());
     return false;
 }
+#else
+bool VideoOutput::finish(std::string& error)
+{
+    closeVideo();
+    closeFd(audio);
+    if (child <= 0) {
+        return true;
+    }
+    int status = 0;
+    _cwait(&status, static_cast<intptr_t>(child), 0);
+    child = -1;
+    if (reader.joinable()) {
+        reader.join();
+    }
+    closeFd(messages);
+    if (status == 0 && lastLine.empty()) {
+        return true;
+    }
+    error = "--video: ffmpeg could not make " + path + ": " + (lastLine.empty() ? "no reason given" : lastLine) + " (status " + std::to_string(status) + ")";
+    std::remove(path.c_str());
+    return false;
+}
+#endif

@@ -1,6 +1,7 @@
 #include "wav_capture.h"
 
 #include "output_files.h"
+#include "posix_io.h"
 #include "show.h"
 
 #include <soxr.h>
@@ -8,8 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
