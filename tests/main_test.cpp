@@ -107,6 +107,26 @@ INSTANTIATE_TEST_SUITE_P(
                   true}),
     [](const testing::TestParamInfo<EventCase>& info) { return std::string(info.param.name); });
 
+// A request already waiting when the queue is set up (Escape pressed or the
+// window closed while the display opened) is taken out with the rest and
+// must be put back: the first pass sees it, is drawn, and the run ends.
+class EarlyQuitTest : public MainTest, public testing::WithParamInterface<EventCase> {};
+
+TEST_P(EarlyQuitTest, ARequestWaitingAtStartEndsTheRunAfterTheFirstFrame)
+{
+    const EventCase& c = GetParam();
+    seams::events.assign(c.events.begin(), c.events.end());
+    EXPECT_EQ(0, runUntil(1, {}));
+    EXPECT_EQ(c.quits ? 1 : 1 + 20 + 1, seams::flips) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, EarlyQuitTest,
+    testing::Values(EventCase{"WindowClose", {seams::quitEvent()}, true},
+                    EventCase{"EscapeBehindOtherInput", {seams::keyDown(SDLK_a), seams::keyDown(SDLK_ESCAPE), seams::keyUp(SDLK_a)}, true},
+                    EventCase{"OtherKeysOnly", {seams::keyDown(SDLK_a), seams::keyUp(SDLK_a)}, false}),
+    [](const testing::TestParamInfo<EventCase>& info) { return std::string(info.param.name); });
+
 // SIGINT, SIGTERM and SIGHUP (a closed terminal) end the run as a quit request
 // does: the frame in hand is finished, everything is shut down, status 0.
 class StopSignalTest : public MainTest, public testing::WithParamInterface<int> {

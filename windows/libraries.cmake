@@ -37,3 +37,10 @@ target_link_libraries(glass_console_main PRIVATE glass_sdl)
 function(glass_windows_console_program target)
   target_sources(${target} PRIVATE $<TARGET_OBJECTS:glass_console_main>)
 endfunction()
+
+# The libraries are compiled for size: they hold most of the programs' code,
+# and the zip is downloaded.
+foreach(library glass_sdl glass_sdl_main glass_sdl_image glass_sdl_ttf glass_freetype glass_sdl_mixer glass_mikmod
+                glass_png glass_zlib glass_soxr)
+  target_compile_options(${library} PRIVATE -Os)
+endforeach()

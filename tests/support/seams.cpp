@@ -18,6 +18,7 @@ int __real_SDL_UpperBlit(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* dst, 
 int __real_SDL_FillRect(SDL_Surface* dst, SDL_Rect* dstrect, Uint32 color);
 int __real_SDL_Flip(SDL_Surface* screen);
 int __real_SDL_PollEvent(SDL_Event* event);
+int __real_SDL_PushEvent(SDL_Event* event);
 int __real_Mix_PlayMusic(Mix_Music* music, int loops);
 Mix_Music* __real_Mix_LoadMUS(const char* file);
 void __real_Mix_FreeMusic(Mix_Music* music);
@@ -287,6 +288,16 @@ int __wrap_SDL_PollEvent(SDL_Event* event)
     }
     events.pop_front();
     return 1;
+}
+
+int __wrap_SDL_PushEvent(SDL_Event* event)
+{
+    if (!feedEvents) {
+        return __real_SDL_PushEvent(event);
+    }
+    note("push");
+    events.push_back(*event);
+    return 0;
 }
 
 int __wrap_Mix_PlayMusic(Mix_Music* music, int loops)

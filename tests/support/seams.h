@@ -46,7 +46,8 @@ extern int joysticks;                    // when 0 or more, SDL_NumJoysticks() r
 extern SDL_Joystick* const fakeJoystick; // the stand-in handle
 extern int grantedDepth;                 // when non-zero, the display is opened at this depth instead
 extern std::function<Uint32()> clock;    // when set, SDL_GetTicks() returns its value
-extern bool feedEvents;                  // when true, SDL_PollEvent takes from `events` only
+extern bool feedEvents;                  // when true, SDL_PollEvent takes from `events` only and
+                                         // SDL_PushEvent adds to it
 extern std::deque<SDL_Event> events;
 extern std::function<void(int)> onFlip; // called after each flip with the flip count so far
 extern int flips;

@@ -15,9 +15,9 @@
 
 #define WITH_CR32 1
 #define WITH_CR32S 0
-#define WITH_CR64 1
+#define WITH_CR64 0
 #define WITH_CR64S 0
-#define WITH_VR32 1
+#define WITH_VR32 0
 
 #define WITH_HI_PREC_CLOCK 0
 #define WITH_FLOAT_STD_PREC_CLOCK 0
