@@ -235,6 +235,9 @@ TEST(PngOutputTest, TheTableGivesTheRulesBytesForEverySixteenBitPixel)
 
 TEST(PngOutputTest, AWrittenFileReadsBackAsTheSamePixels)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "SDL_image reads BMP only in the Windows build; the windows round compares the PNG files with the Linux capture's instead";
+#endif
     RgbImage image;
     image.width = 5;
     image.height = 3;

@@ -234,7 +234,11 @@ class ProgramTest : public testing::TestWithParam<ProgramCase> {};
 TEST_P(ProgramTest, CarriesItsOwnEditionsTextsAndNotTheOthers)
 {
     const ProgramCase& c = GetParam();
+#ifdef _WIN32
+    std::ifstream in(std::string(c.program) + ".exe", std::ios::binary);
+#else
     std::ifstream in(c.program, std::ios::binary);
+#endif
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(bytes.empty()) << "expected the program " << c.program << " in the build folder, got nothing to read";
     const struct {

@@ -128,9 +128,22 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<EventCase>& info) { return std::string(info.param.name); });
 
 // SIGINT, SIGTERM and SIGHUP (a closed terminal) end the run as a quit request
-// does: the frame in hand is finished, everything is shut down, status 0.
+// does: the frame in hand is finished, everything is shut down, status 0. On
+// Windows, SIGINT and SIGBREAK (Ctrl-C and Ctrl-Break), and SIGTERM.
 class StopSignalTest : public MainTest, public testing::WithParamInterface<int> {
 protected:
+#ifdef _WIN32
+    void SetUp() override
+    {
+        MainTest::SetUp();
+        saved_ = std::signal(GetParam(), SIG_DFL);
+    }
+    // The handlers main() leaves in place would outlive the test.
+    void TearDown() override { std::signal(GetParam(), saved_); }
+
+private:
+    void (*saved_)(int) = SIG_DFL;
+#else
     void SetUp() override
     {
         MainTest::SetUp();
@@ -141,6 +154,7 @@ protected:
 
 private:
     struct sigaction saved_ = {};
+#endif
 };
 
 TEST_P(StopSignalTest, EndsTheRunAfterTheFrameInHandWithStatusZero)
@@ -166,10 +180,17 @@ TEST_P(StopSignalTest, EndsTheRunAfterTheFrameInHandWithStatusZero)
     EXPECT_LT(indexOf("Mix_FreeMusic"), indexOf("Mix_CloseAudio")) << "got " << joined(seams::lifecycle);
 }
 
+#ifdef _WIN32
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, testing::Values(SIGINT, SIGTERM, SIGBREAK),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGINT ? "SIGINT" : info.param == SIGTERM ? "SIGTERM" : "SIGBREAK");
+                         });
+#else
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const testing::TestParamInfo<int>& info) {
                              return std::string(info.param == SIGINT ? "SIGINT" : info.param == SIGTERM ? "SIGTERM" : "SIGHUP");
                          });
+#endif
 
 TEST_F(MainTest, EachPassClearsPollsDrawsAndFlips)
 {

@@ -20,9 +20,11 @@
 #include <utility>
 #include <vector>
 
+#if defined(__linux__) && defined(__x86_64__)
 #include <sys/mman.h>
 #include <ucontext.h>
 #include <unistd.h>
+#endif
 
 namespace {
 

@@ -58,6 +58,9 @@ extern std::vector<Call> calls;
 extern std::vector<std::string> lifecycle; // init and quit calls of the libraries, music and joystick calls
 
 void reset();
+// Whether the calling thread is inside a library function called through a
+// seam: a seam reached from there lets the call straight through.
+bool insideLibrary();
 void setTicks(Uint32 ticks); // a clock standing still at ticks
 SDL_Event keyDown(SDLKey key, SDLMod mod = KMOD_NONE);
 SDL_Event keyUp(SDLKey key);
