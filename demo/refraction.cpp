@@ -173,14 +173,27 @@ void rebuildSquare(SDL_Surface* screen, SDL_Surface* work, Sint16 x, Sint16 y, i
     const Wave wave = {waveTable, halfSize, phase};
     const int width = work->w;
     const int pitch = screen->pitch / 2;
+    const SDL_Rect clip = work->clip_rect;
+    const int clipRight = clip.x + clip.w;
+    const int clipBottom = clip.y + clip.h;
+    // With every block reading off the screen, SDL's cut leaves nothing of
+    // any: the fill alone, and no map needed.
+    const bool offScreen = x + blocks - 1 + kBlockSize <= 0 || x >= screen->w || y + blocks - 1 + kBlockSize <= 0 || y >= screen->h;
+    if (offScreen) {
+        lockSurface(screen);
+        lockSurface(work);
+        for (int v = clip.y; v < clipBottom; ++v) {
+            std::fill(pixelRow(work, v) + clip.x, pixelRow(work, v) + clipRight, black);
+        }
+        unlockSurface(work);
+        unlockSurface(screen);
+        return;
+    }
     if (!map.built || map.phase != phase || map.blocks != blocks || map.pitch != pitch || map.width != width || map.height != work->h) {
         buildMap(map, wave, blocks, width, work->h, pitch);
         map.width = width;
         map.height = work->h;
     }
-    const SDL_Rect clip = work->clip_rect;
-    const int clipRight = clip.x + clip.w;
-    const int clipBottom = clip.y + clip.h;
     const bool wholeWork = clip.x == 0 && clip.y == 0 && clipRight == width && clipBottom == work->h;
     // Blocks read their own squares of the screen: with all of those on it, nothing is cut.
     const bool uncut = x >= 0 && y >= 0 && x + blocks - 1 + kBlockSize <= screen->w && y + blocks - 1 + kBlockSize <= screen->h;
