@@ -49,6 +49,14 @@ window.glassScreen = (function () {
     "}",
   ].join("\n");
 
+  // WebGL that a library draws on the processor (browsers without a usable
+  // GPU fall back to one) rather than a GPU.
+  function drawnByProcessor(gl) {
+    const info = gl.getExtension("WEBGL_debug_renderer_info");
+    const renderer = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
+    return /SwiftShader|llvmpipe|softpipe|software|Basic Render/i.test(renderer);
+  }
+
   // A WebGL presenter on canvas for a width x height texture, or null.
   function makePresenter(canvas, width, height, softwareToo) {
     const options = {
@@ -65,7 +73,7 @@ window.glassScreen = (function () {
     } catch (error) {
       gl = null;
     }
-    if (!gl) {
+    if (!gl || (!softwareToo && drawnByProcessor(gl))) {
       return null;
     }
     const compile = (type, source) => {
