@@ -67,7 +67,7 @@ std::string point(int x, int y)
 
 using Points = std::vector<std::pair<int, int>>;
 
-std::string describe(const Points& points)
+[[maybe_unused]] std::string describe(const Points& points)
 {
     std::string text;
     for (const auto& p : points) {

@@ -45,10 +45,12 @@ wineserver -w
 echo "--- building the zip from scratch"
 build=build-windows
 rm -rf "$build"
-if ! bash scripts/run-windows.sh -DBUILD_TESTING=ON; then
+if ! bash scripts/run-windows.sh -DBUILD_TESTING=ON >"$work/build.log" 2>&1; then
+    tail -n 40 "$work/build.log"
     fail "the Windows build failed"
     exit 1
 fi
+tail -n 1 "$work/build.log"
 zip=$build/glass_scroller-windows-x64.zip
 size=$(stat -c %s "$zip")
 [ "$size" -le 3145728 ] || fail "the zip is $size bytes, more than 3 MB"
@@ -122,7 +124,7 @@ if window=$(find_demo_window "$pid"); then
     else
         fail "the window did not show the bars, the text and three panes within $limit s: $seen"
     fi
-    xdotool key --window "$window" Escape
+    xdotool key --window "$window" Escape 2>/dev/null
 else
     fail "no window with the caption appeared"
 fi
@@ -139,6 +141,8 @@ status=$?
 [ "$status" = 0 ] || fail "the window program ended with status $status after Escape"
 [ ! -e "$pkg/stderr.txt" ] || fail "stderr.txt after a clean run: $(head -c 300 "$pkg/stderr.txt")"
 [ ! -e "$pkg/stdout.txt" ] || fail "stdout.txt after a clean run"
+# Wine's own helpers of the prefix go with the display they were drawing on.
+wineserver -k 2>/dev/null
 stop_virtual_display
 
 echo "--- a data file missing"
