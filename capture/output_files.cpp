@@ -282,7 +282,11 @@ bool writeAll(int fd, const void* data, std::size_t size)
 bool writeWholeFile(const std::string& path, const std::vector<unsigned char>& bytes, std::string& error)
 {
     stopping::FileWrite writing;
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const bool made = fd >= 0;
+    if (fd < 0 && errno == EEXIST) {
+        fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    }
     if (fd < 0) {
         error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
@@ -294,8 +298,8 @@ bool writeWholeFile(const std::string& path, const std::vector<unsigned char>& b
         reason = errno;
     }
     if (!ok) {
-        unlink(path.c_str());
-        error = "cannot write " + path + ": " + std::strerror(reason) + " (the partial file is removed)";
+        error = "cannot write " + path + ": " + std::strerror(reason) +
+                (made && unlink(path.c_str()) == 0 ? " (the partial file is removed)" : " (it is cut short)");
     }
     return ok;
 }

@@ -84,8 +84,8 @@ std::string framePath(const std::string& folder, long long k);
 // Writes all of the bytes to the descriptor, through short writes and
 // interruptions; false with errno set when the system refuses them.
 bool writeAll(int fd, const void* data, std::size_t size);
-// Writes the bytes as the whole file at path, a new file. On failure the
-// partial file is removed and `error` says "cannot write PATH: REASON".
+// Writes the bytes as the whole file at path. On failure the partial file
+// is removed when this call made it, and `error` says "cannot write PATH: REASON".
 bool writeWholeFile(const std::string& path, const std::vector<unsigned char>& bytes, std::string& error);
 // Writes the bytes as the whole of a claimed file. On failure the file is
 // removed when this run made it, and `error` says so or that it is cut.

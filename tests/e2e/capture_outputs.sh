@@ -227,9 +227,10 @@ if command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null; then
     bars=$(convert "$work/show-first.png" -crop 236x1080+0+0 +repage -format '%[fx:maxima.r*255]' info: 2>&1)
     check "--size 1080p: black bars at the sides" test "${bars%.*}" -le 20
 
+    # ffmpeg is tried on one black frame before anything is made: a mistake is status 2.
     run --duration 1 --video "$work/bad.mp4" --video-args "-c:v nonesuch"
-    [ $code = 1 ] && [ "$err" = "--video: ffmpeg could not make $work/bad.mp4: Unknown encoder 'nonesuch' (status 1)" ] &&
-        [ ! -e "$work/bad.mp4" ] && pass "ffmpeg's own error is one line and status 1" ||
+    [ $code = 2 ] && [ "$err" = "--video: ffmpeg could not make $work/bad.mp4: Unknown encoder 'nonesuch' (status 1)" ] &&
+        [ ! -e "$work/bad.mp4" ] && pass "ffmpeg's own error is one line and status 2" ||
         fail "a bad --video-args: status $code, '$err'"
 else
     echo "skip ffmpeg is not installed"
@@ -265,7 +266,7 @@ fi
     exit "${PIPESTATUS[0]}")
 code=$?
 err=$(cat "$work/full/piped.err")
-[ $code = 1 ] && [ "$err" = "cannot write the frames to standard output: Broken pipe" ] &&
+[ $code = 1 ] && [ "$err" = "cannot write the frames to standard output: Broken pipe; $work/full/piped.wav holds 0.000 s of 30.000 s of sound" ] &&
     pass "--raw into a closed pipe: one line, status 1" || fail "--raw into a closed pipe: status $code, '$err'"
 check "--raw into a closed pipe: the WAV is consistent" wav_consistent "$work/full/piped.wav"
 
