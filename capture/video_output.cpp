@@ -263,7 +263,7 @@ std::vector<std::string> VideoOutput::commandLine(const VideoSettings& s, int vi
         const int level = h264Level(s.width, s.height, fps);
         const int gop = std::max(1, static_cast<int>(std::lround(fps / 2)));
         args.insert(args.end(), {"-c:v", "libx264", "-preset", "slow", "-crf", "18", "-tune", "animation",
-                                 "-pix_fmt", "yuv420p", "-profile:v", "high", "-level:v", levelText(level),
+                                 "-pix_fmt", "yuv420p", "-level:v", levelText(level),
                                  "-refs", std::to_string(h264References(level, s.width, s.height, kMostReferences)),
                                  "-bf", std::to_string(kMostBFrames), "-g", std::to_string(gop),
                                  "-keyint_min", std::to_string(gop), "-sc_threshold", "0", "-flags", "+cgop",
