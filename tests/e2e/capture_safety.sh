@@ -242,6 +242,9 @@ fi
 
 # A stop long before the span: nothing is written, nothing stays.
 start_capture far --start 86000 --duration 10 --video "$work/far.mp4" --wav "$work/far.wav"
+# Once it takes SIGINT itself (it blocks it in every thread and waits for it on one).
+sigint_blocked() { [ $((0x$(awk '/^SigBlk:/ { print $2 }' /proc/"$pid"/status) & 2)) != 0 ]; }
+wait_for "the capture to take SIGINT" sigint_blocked
 kill -INT "$pid"
 wait "$pid"
 code=$?
