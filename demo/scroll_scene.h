@@ -4,9 +4,12 @@
 #pragma once
 
 #include "glass_pane.h"
+#include "refraction.h"
 
 #include <SDL/SDL.h>
 #include <SDL/SDL_ttf.h>
+
+#include <memory>
 
 class ScrollScene {
 public:
@@ -45,9 +48,15 @@ private:
     SDL_Surface* secondText = nullptr;
     TTF_Font* font = nullptr;
     Sint32 waveTable[kWaveTableSize];
+    // Made once per phase, shared by the panes drawn in it.
+    std::unique_ptr<RippleMap> rippleMap;
 
 public:
     // Only the pane moves of drawFrame, nothing drawn: runs the show up to a
-    // moment cheaply, for a capture that starts late in it.
+    // moment cheaply, for a capture that starts late in it, or between the
+    // frames a page shows.
     void movePanes();
+    // The scene that exists now (the program makes one at a time), or null:
+    // for glue that moves the panes between the frames the program draws.
+    static ScrollScene* running();
 };

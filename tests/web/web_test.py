@@ -14,7 +14,14 @@ edition:
     Escape ends the show and the page offers to start again, which works;
   - no console errors, uncaught exceptions or failed loads on the way;
 and, once, that a missing or damaged file gives one line naming it, and that a
-browser without WebAssembly or with the sound kept blocked says so on the page."""
+browser without WebAssembly or with the sound kept blocked says so on the page.
+
+The test build runs on the page's WebGL road (?screen=webgl) in an 800 x 600
+window: the page's own proof that the GPU widens all 65,536 5-6-5 values as the
+capture does must pass, and every 60th frame read back from the canvas must
+equal the capture's. Screenshots of the shipped page at 1.8 times on a 1080p
+screen and on a phone go to WEB_BUILD/screenshots/."""
+import base64
 import argparse
 import functools
 import hashlib
@@ -106,12 +113,20 @@ def escape(browser):
     browser.key("Escape", "Escape", 27)
 
 
+def window_size(browser, width, height, ratio=1, mobile=False):
+    browser.send("Emulation.setDeviceMetricsOverride",
+                 {"width": width, "height": height, "deviceScaleFactor": ratio, "mobile": mobile})
+
+
 def test_frames(browser, base, native, edition, count):
     browser.events()
-    browser.navigate(page_url(base, "site-test-" + edition, "?autostart"))
+    window_size(browser, 800, 600)
+    browser.navigate(page_url(base, "site-test-" + edition, "?autostart&screen=webgl"))
     wait_for(browser, "window.glassReport && glassReport.hashes.filter(Boolean).length >= %d" % count,
              "%d frames of the test build" % count)
     page = browser.evaluate("glassReport.hashes.slice(0, %d)" % count)
+    canvas = browser.evaluate("glassReport.canvasHashes")
+    screen = browser.evaluate("glassReport.screen")
     escape(browser)
     wait_for(browser, "glassReport.state === 'ended'", "the test build to end on Escape")
     native_hashes = capture_hashes(native, edition, count)
@@ -120,6 +135,15 @@ def test_frames(browser, base, native, edition, count):
     check(not differing, "%s: %d frames in a row equal the capture's%s" % (
         edition, count, "" if not differing else " (first differing frame %d of %d differing)" % (
             differing[0], len(differing))))
+    check(screen["road"] == "webgl" and screen["proof"]["differing"] == 0,
+          "%s: the GPU widens all 65,536 5-6-5 values as the capture does, so the page takes WebGL %s" % (
+              edition, screen))
+    read = sorted(int(k) for k in canvas if int(k) < len(native_hashes))
+    wrong = [k for k in read if canvas[str(k)] != native_hashes[k]]
+    check(len(read) >= count // 60 and not wrong,
+          "%s: %d frames read back from the WebGL canvas equal the capture's%s" % (
+              edition, len(read), " (differing: %s)" % wrong[:5] if wrong else ""))
+    browser.send("Emulation.clearDeviceMetricsOverride")
     errors = console_errors(browser.events())
     check(not errors, "%s: no console errors in the test build %s" % (edition, errors[:3]))
 
@@ -137,6 +161,11 @@ def test_page(browser, base, edition):
         wait_for(browser, "glassReport.state === 'running' && glassReport.shown >= 30",
                  "30 frames on the canvas (run %d)" % run)
         report = browser.evaluate("glassReport")
+        # The panes move between paints, but only the paints draw: every
+        # frame drawn but the first (drawn before any paint) is shown.
+        check(report["drawn"] - report["shown"] <= 1 and report["passes"] > report["drawn"],
+              "%s: run %d draws only frames that are shown (%d drawn, %d shown, %d moves of the panes between)" % (
+                  edition, run, report["drawn"], report["shown"], report["passes"] - report["drawn"]))
         check(report["firstFrameMs"] is not None, "%s: run %d shows frames, the first %.0f ms after the click%s" % (
             edition, run, report["firstFrameMs"] or -1, ", sound blocked" if report["soundBlocked"] else ""))
         escape(browser)
@@ -150,6 +179,40 @@ def test_page(browser, base, edition):
     errors = console_errors(browser.events())
     check(not errors and not QuietHandler.failed_requests,
           "%s: no console errors or failed loads %s %s" % (edition, errors[:3], QuietHandler.failed_requests[:3]))
+
+
+def test_screenshots(browser, base, web_build):
+    """The shipped page on the WebGL road at sizes that are not whole multiples:
+    the canvas has the device pixels it covers (the browser scales nothing),
+    and a screenshot of each, 12 s into the show, goes to WEB_BUILD/screenshots/."""
+    folder = os.path.join(web_build, "screenshots")
+    os.makedirs(folder, exist_ok=True)
+    sizes = [
+        ("1080p", 1920, 1080, 1, False, [1440, 1080]),  # 1.8 times
+        ("phone", 844, 390, 3, True, [1560, 1170]),  # a phone held sideways, 1.95 times
+    ]
+    for name, width, height, ratio, mobile, canvas_size in sizes:
+        window_size(browser, width, height, ratio, mobile)
+        try:
+            browser.navigate(page_url(base, "site-en", "?screen=webgl"))
+            wait_for(browser, "window.glassReport && glassReport.state === 'ready'", "the page at " + name)
+            click_start(browser)
+            wait_for(browser, "glassReport.state === 'running' && glassReport.clockMs >= 12000",
+                     "12 s of show at " + name)
+            got = browser.evaluate("(() => { const c = document.getElementById('screen');"
+                                   " return [c.width, c.height, glassReport.screen.road]; })()")
+            check(got == canvas_size + ["webgl"], "%s: the canvas has the %d x %d device pixels it covers, %s" % (
+                name, canvas_size[0], canvas_size[1], got))
+            shot = browser.send("Page.captureScreenshot", {"format": "png"})
+            path = os.path.join(folder, "page-%s.png" % name)
+            with open(path, "wb") as file:
+                file.write(base64.b64decode(shot["data"]))
+            print("      screenshot: " + path, flush=True)
+            escape(browser)
+            wait_for(browser, "glassReport.state === 'ended'", "Escape at " + name)
+        finally:
+            browser.send("Emulation.clearDeviceMetricsOverride")
+    browser.events()
 
 
 def test_bad_files(browser, web_build):
@@ -258,6 +321,7 @@ def main():
             test_frames(browser, base, native, edition, args.frames)
             test_page(browser, base, edition)
             test_size(web_build, edition)
+        test_screenshots(browser, base, web_build)
         test_bad_files(browser, web_build)
         test_unwelcoming_browser(browser, base)
     finally:
