@@ -49,9 +49,7 @@ foreach(pair
     "libmikmod-3.3.11.1/COPYING.LIB|libmikmod-3.3.11.1.txt"
     "freetype-2.12.1/docs/FTL.TXT|freetype-2.12.1.txt"
     "zlib-1.2.13/LICENSE|zlib-1.2.13.txt"
-    "libpng-1.6.39/LICENSE|libpng-1.6.39.txt"
-    "soxr-0.1.3/LICENCE|soxr-0.1.3.txt"
-    "soxr-0.1.3/COPYING.LGPL|soxr-0.1.3-LGPL-2.1.txt")
+    )
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 from)
   list(GET pair 1 to)

@@ -13,8 +13,8 @@ panes are in view (10 s), then over --seconds of show counts passes (frames
 drawn, and moves of the panes between paints that draw nothing), frames
 shown, the blue pane's travel and pane steps (the page's glassReport), the
 program's own time on the page's thread, and the processor time of all
-chromium processes (/proc). --screen 2d takes the page's 2D road to the
-canvas instead of WebGL (web/page/screen.js)."""
+chromium processes (/proc). --screen 2d or webgl forces the page's road to
+the canvas (web/page/screen.js), which it otherwise chooses itself."""
 import argparse
 import os
 import sys
@@ -93,7 +93,7 @@ def main():
                              " audio clock's position of the music drift apart")
     parser.add_argument("--rates", nargs="+", default=["raf"])
     parser.add_argument("--throttle", nargs="+", type=float, default=[1, 4, 6])
-    parser.add_argument("--screen", choices=["webgl", "2d"], default="webgl")
+    parser.add_argument("--screen", choices=["auto", "webgl", "2d"], default="auto")
     args = parser.parse_args()
     server, base = web_test.serve(os.path.abspath(args.web_build))
     browser = Browser()
@@ -101,13 +101,16 @@ def main():
         browser.open_page()
         if args.drift:
             return drift(browser, base, args)
-        print("rate  slowed  passes/s  drawn/s  frames/s  blue px/s  steps/s  program ms/frame  chromium cpu%  "
-              "chromium ms/frame  clock s/s  road")
+        # The blue pane's speed per second of the show's clock, which follows
+        # the music as heard (and may run a little behind the wall clock when
+        # the sound stutters), and per second of wall time.
+        print("rate  slowed  passes/s  drawn/s  frames/s  blue px/show s  blue px/s  steps/s  program ms/frame  "
+              "chromium cpu%  chromium ms/frame  clock s/s  road")
         for throttle in args.throttle:
             for rate in args.rates:
                 query = [] if rate == "raf" else ["hz=" + rate]
-                if args.screen == "2d":
-                    query.append("screen=2d")
+                if args.screen != "auto":
+                    query.append("screen=" + args.screen)
                 browser.navigate(web_test.page_url(base, "site-" + args.edition, "?" + "&".join(query) if query else ""))
                 web_test.wait_for(browser, "window.glassReport && glassReport.state === 'ready'", "the page")
                 browser.send("Emulation.setCPUThrottlingRate", {"rate": throttle})
@@ -126,8 +129,9 @@ def main():
                 drawn, blue = b["drawn"] - a["drawn"], b["blue"] - a["blue"]
                 busy, cpu = b["busy"] - a["busy"], b["cpu"] - a["cpu"]
                 clock = (b["clock"] - a["clock"]) / 1000
-                print("%-5s %5.0fx  %8.1f  %7.1f  %8.1f  %9.1f  %7.1f  %16.2f  %13.0f  %17.2f  %9.3f  %s%s" % (
-                    rate, throttle, passes / wall, drawn / wall, shown / wall, blue / wall, steps / wall,
+                print("%-5s %5.0fx  %8.1f  %7.1f  %8.1f  %14.1f  %9.1f  %7.1f  %16.2f  %13.0f  %17.2f  %9.3f  %s%s" % (
+                    rate, throttle, passes / wall, drawn / wall, shown / wall, blue / max(clock, 1e-9), blue / wall,
+                    steps / wall,
                     busy / max(shown, 1), 100 * cpu / wall, 1000 * cpu / max(shown, 1), clock / wall, road,
                     "  (sound blocked)" if b["blocked"] else ""), flush=True)
     finally:

@@ -7,12 +7,8 @@
 #   - the unit tests that make sense on Windows, through ctest and Wine;
 #   - the English edition in a window on a virtual display: the bars, the
 #     text and all three panes on screen, Escape, status 0, no stderr.txt;
-#   - each data file taken away in turn: status 1 and the exact line in stderr.txt;
-#   - a capture of both editions (frames, WAV, raw frames on standard output)
-#     the same bytes as the native capture's;
-#   - --video with a stand-in for ffmpeg: the same command line, the same
-#     number of bytes on each pipe as natively.
-# Usage: round.sh NATIVE_BUILD (a built native folder: programs, res/, web-res/).
+#   - each data file taken away in turn: status 1 and the exact line in stderr.txt.
+# Usage: round.sh NATIVE_BUILD (a built native folder: res/ and web-res/).
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
 native=$(cd "$1" && pwd)
@@ -59,7 +55,7 @@ unpacked=$work/unpacked
 mkdir "$unpacked"
 unzip -q "$zip" -d "$unpacked"
 pkg=$unpacked/glass_scroller-windows-x64
-for file in glass_scroller_en.exe glass_scroller_tr.exe glass_capture_en.exe glass_capture_tr.exe \
+for file in glass_scroller_en.exe glass_scroller_tr.exe \
     glass_scroller_en_window.bat glass_scroller_tr_window.bat README.txt licences/LICENSES.txt \
     res/zak.dat res/bigFont.ttf res/glass.dat res/glass2.dat res/glass3.dat; do
     [ -s "$pkg/$file" ] || fail "the zip has no $file"
@@ -165,45 +161,6 @@ for file in "${!lines[@]}"; do
         fail "without res/$file: expected status 1 and stderr.txt '${lines[$file]}', got status $status and '$errors'"
     fi
 done
-
-echo "--- captures against the native ones"
-for edition in en tr; do
-    mkdir -p "$work/native-$edition"
-    (cd "$native" && ./glass_capture_$edition --start 8 --duration 3 --fps 10 \
-        --frames "$work/native-$edition/frames" --wav "$work/native-$edition/sound.wav" 2>/dev/null &&
-        ./glass_capture_$edition --start 20 --duration 1 --fps 5 --raw >"$work/native-$edition/raw" 2>/dev/null) ||
-        fail "the native capture of $edition failed"
-    (cd "$pkg" && wine glass_capture_$edition.exe --start 8 --duration 3 --fps 10 \
-        --frames "frames-$edition" --wav "sound-$edition.wav" 2>/dev/null &&
-        wine glass_capture_$edition.exe --start 20 --duration 1 --fps 5 --raw >"$work/raw-$edition" 2>/dev/null) ||
-        fail "the capture of $edition under Wine failed"
-    diff -rq "$work/native-$edition/frames" "$pkg/frames-$edition" >/dev/null ||
-        fail "the frames of $edition differ from the native capture's"
-    [ "$(ls "$pkg/frames-$edition" 2>/dev/null | wc -l)" = 30 ] || fail "expected 30 frames of $edition"
-    cmp -s "$work/native-$edition/sound.wav" "$pkg/sound-$edition.wav" ||
-        fail "the WAV of $edition differs from the native capture's"
-    cmp -s "$work/native-$edition/raw" "$work/raw-$edition" ||
-        fail "the raw frames of $edition on standard output differ from the native ones"
-done
-
-echo "--- --video with a stand-in for ffmpeg"
-stand_in=$work/stand-in
-mkdir "$stand_in"
-g++ -std=c++17 -O1 -pthread -o "$stand_in/ffmpeg" tests/windows/fake_ffmpeg.cpp
-(cd "$native" && PATH="$stand_in:$PATH" GLASS_FAKE_FFMPEG_LOG="$work/native-ffmpeg.txt" \
-    ./glass_capture_en --start 5 --duration 2 --fps 30 --video show.mp4 2>/dev/null) ||
-    fail "the native --video run with the stand-in failed"
-rm -f "$native/show.mp4"
-(cd "$pkg" && WINEPATH="$(winepath -w "$root/$build/fake-ffmpeg")" GLASS_FAKE_FFMPEG_LOG=ffmpeg-log.txt \
-    wine glass_capture_en.exe --start 5 --duration 2 --fps 30 --video show.mp4 2>"$work/video-errors")
-status=$?
-[ "$status" = 0 ] || fail "--video under Wine ended with status $status: $(head -c 300 "$work/video-errors")"
-# The descriptors' numbers differ; everything else is the same.
-if ! diff <(sed 's/^pipe:[0-9]*$/pipe:N/' "$work/native-ffmpeg.txt") \
-    <(tr -d '\r' <"$pkg/ffmpeg-log.txt" 2>/dev/null | sed 's/^pipe:[0-9]*$/pipe:N/') >"$work/video-diff"; then
-    fail "--video under Wine: the stand-in saw another command line or byte count: $(head -c 600 "$work/video-diff")"
-fi
-grep -q "^input 0: 86400000$" "$work/native-ffmpeg.txt" || fail "the stand-in counted no frames natively"
 
 echo "windows round: $failures failures, $((SECONDS - started)) s"
 [ "$failures" -eq 0 ]
