@@ -7,6 +7,7 @@
 #include "frame_scaler.h"
 #include "frame_writer.h"
 #include "output_files.h"
+#include "platform.h"
 #include "png_output.h"
 #include "show.h"
 #include "span_player.h"
@@ -17,13 +18,10 @@
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -159,8 +157,8 @@ std::string checkOutputs(const CaptureOptions& options)
 }
 
 // initMedia with the disk audio driver's start-up warning taken out of
-// standard error (it names /dev/null, where the capture sends the sound it
-// has already recorded); every other line, such as an error, passes through.
+// standard error (it names the null device, where the capture sends the
+// sound it has already recorded); every other line, such as an error, passes through.
 bool initMediaQuietly()
 {
     std::fflush(stderr);
@@ -175,9 +173,10 @@ bool initMediaQuietly()
     dup2(saved, STDERR_FILENO);
     close(saved);
     std::rewind(held);
+    const std::string warning = std::string("Writing to file [") + platform::kNullDevice + "]";
     char line[1024];
     while (std::fgets(line, sizeof line, held) != nullptr) {
-        if (std::strstr(line, "audio driver!") == nullptr && std::strstr(line, "Writing to file [/dev/null]") == nullptr) {
+        if (std::strstr(line, "audio driver!") == nullptr && std::strstr(line, warning.c_str()) == nullptr) {
             std::fputs(line, stderr);
         }
     }
@@ -268,8 +267,7 @@ int main(int argc, char* argv[])
     // A reader that goes away, or a file-size limit, makes the write fail
     // with a message naming the file, instead of ending the process. ffmpeg
     // keeps SIGXFSZ ignored too.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
+    platform::keepWritingFailuresAsErrors();
     std::string problem = checkOutputs(options);
     if (!problem.empty()) {
         printError(problem);
@@ -277,7 +275,7 @@ int main(int argc, char* argv[])
     }
     const bool wantsVideo = !options.videoPath.empty();
     if (wantsVideo && !VideoOutput::ffmpegFound()) {
-        printError("--video: the ffmpeg program is not installed (on Debian: apt-get install ffmpeg)");
+        printError(platform::kNoFfmpeg);
         return kFailed;
     }
     const bool wantsSound = !options.wavPath.empty() || wantsVideo;
@@ -299,13 +297,16 @@ int main(int argc, char* argv[])
 
     // Headless whatever the environment says; with a soundtrack to record, the
     // disk driver lets the mixer run as fast as it can.
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    platform::setEnvironment("SDL_VIDEODRIVER", "dummy");
     if (!wantsSound) {
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        platform::setEnvironment("SDL_AUDIODRIVER", "dummy");
     } else {
-        setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
-        setenv("SDL_DISKAUDIODELAY", "0", 1);
+        platform::setEnvironment("SDL_AUDIODRIVER", "disk");
+        platform::setEnvironment("SDL_DISKAUDIOFILE", platform::kNullDevice);
+        platform::setEnvironment("SDL_DISKAUDIODELAY", "0");
+    }
+    if (options.raw) {
+        platform::binaryStandardOutput();
     }
     if (!initMediaQuietly()) {
         return kFailed;
@@ -330,8 +331,7 @@ int main(int argc, char* argv[])
             return status;
         }
         // What a second signal has to leave consistent or remove.
-        struct stat stdoutInfo = {};
-        const bool rawIsFile = options.raw && fstat(STDOUT_FILENO, &stdoutInfo) == 0 && S_ISREG(stdoutInfo.st_mode);
+        const bool rawIsFile = options.raw && platform::fileId(STDOUT_FILENO).regular;
         const long long frameBytes = 3LL * options.size.width * options.size.height;
         if (!options.framesDir.empty()) {
             stopping::noteIncomplete("the frames in " + options.framesDir);
@@ -366,8 +366,7 @@ int main(int argc, char* argv[])
             sinks.pipeFd = video.releaseAudioFd();
             sinks.rate = options.audioRate;
             sinks.pacedByFrames = wantsAll;
-            ok = ok && sound.start(music, span.firstSample(SoundCapture::kMixerRate), span.sampleCount(options.audioRate),
-                                   sinks, problem);
+            ok = ok && sound.start(music, span.firstSample(SoundCapture::kMixerRate), span.sampleCount(options.audioRate), sinks, problem);
         }
 
         const FrameScaler scaler(kScreenWidth, kScreenHeight, options.size);

@@ -1,15 +1,12 @@
 #include "output_files.h"
 
+#include "platform.h"
 #include "stopping.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -28,16 +25,17 @@ fs::path existingAncestor(fs::path path, std::error_code& failure)
 }
 
 // Takes the advisory lock that keeps a second capture out; one line on failure.
-ClaimResult lockOrRefuse(int fd, const std::string& what, std::string& error)
+// `locked` is what platform::lockFile() or lockFolder() said.
+ClaimResult lockOrRefuse(int locked, const std::string& what, std::string& error)
 {
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    if (locked == 0) {
         return ClaimResult::Ok;
     }
-    if (errno == EWOULDBLOCK) {
+    if (locked == EWOULDBLOCK) {
         error = what + " is being written by another capture";
         return ClaimResult::InUse;
     }
-    error = what + ": cannot lock it: " + std::strerror(errno);
+    error = what + ": cannot lock it: " + std::strerror(locked);
     return ClaimResult::Failed;
 }
 
@@ -80,7 +78,7 @@ std::string checkOutputFile(const std::string& option, const std::string& path, 
     if (!fs::is_directory(folder, failure)) {
         return option + ": cannot write " + path + ": " + std::strerror(ENOTDIR);
     }
-    if (access(folder.c_str(), W_OK | X_OK) != 0) {
+    if (access(folder.string().c_str(), W_OK | X_OK) != 0) {
         return option + ": cannot write " + path + ": " + std::strerror(errno);
     }
     return "";
@@ -107,7 +105,7 @@ std::string checkFramesFolder(const std::string& path, bool overwrite)
     if (failure || !fs::is_directory(ancestor, failure)) {
         return "--frames: cannot make the folder " + path + ": " + std::strerror(ENOTDIR);
     }
-    if (access(ancestor.c_str(), W_OK | X_OK) != 0) {
+    if (access(ancestor.string().c_str(), W_OK | X_OK) != 0) {
         return "--frames: cannot make the folder " + path + ": " + std::strerror(errno);
     }
     return "";
@@ -135,7 +133,7 @@ OutputFile::~OutputFile()
 ClaimResult OutputFile::claim(const std::string& option, const std::string& path, bool overwrite, std::string& error)
 {
     name = path;
-    handle = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    handle = platform::createNewFile(path);
     madeHere = handle >= 0;
     if (handle < 0 && errno == EEXIST) {
         if (!overwrite) {
@@ -143,21 +141,14 @@ ClaimResult OutputFile::claim(const std::string& option, const std::string& path
             return ClaimResult::Exists;
         }
         // Not emptied yet: a second capture that finds it locked must leave it whole.
-        handle = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (handle >= 0) {
-            fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) & ~O_NONBLOCK);
-        }
+        handle = platform::openExistingFile(path);
     }
     if (handle < 0) {
         error = option + ": cannot write " + path + ": " + std::strerror(errno);
         return ClaimResult::Failed;
     }
-    struct stat info = {};
-    fstat(handle, &info);
-    isRegular = S_ISREG(info.st_mode);
-    device = info.st_dev;
-    inode = info.st_ino;
-    const ClaimResult locked = lockOrRefuse(handle, option + ": " + path, error);
+    identity = platform::fileId(handle);
+    const ClaimResult locked = lockOrRefuse(platform::lockFile(handle), option + ": " + path, error);
     if (locked != ClaimResult::Ok) {
         discard();
         close(handle);
@@ -169,7 +160,7 @@ ClaimResult OutputFile::claim(const std::string& option, const std::string& path
 bool OutputFile::empty()
 {
     stopping::FileWrite writing;
-    return !isRegular || (ftruncate(handle, 0) == 0 && lseek(handle, 0, SEEK_SET) == 0);
+    return !identity.regular || (ftruncate(handle, 0) == 0 && lseek(handle, 0, SEEK_SET) == 0);
 }
 
 bool OutputFile::discard()
@@ -177,12 +168,11 @@ bool OutputFile::discard()
     if (!madeHere) {
         return false;
     }
-    struct stat info = {};
-    if (lstat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_dev != device || info.st_ino != inode) {
+    if (!platform::isStill(name, identity)) {
         return false;
     }
     madeHere = false;
-    return unlink(name.c_str()) == 0;
+    return platform::removeFile(name);
 }
 
 FramesFolder::~FramesFolder()
@@ -205,23 +195,26 @@ ClaimResult FramesFolder::claim(const std::string& path, bool overwrite, std::st
         }
     }
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        if (mkdir(it->c_str(), 0777) == 0) {
+        const int made = platform::makeFolder(it->string());
+        if (made == 0) {
             madeFolders.insert(madeFolders.begin(), it->string());
-        } else if (errno != EEXIST) {
-            error = "--frames: cannot make the folder " + path + ": " + std::strerror(errno);
+        } else if (made != EEXIST) {
+            error = "--frames: cannot make the folder " + path + ": " + std::strerror(made);
             discard();
             return ClaimResult::Failed;
         }
     }
-    handle = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (handle < 0) {
+    handle = platform::openFolder(path);
+    if (handle < 0 && errno != EWOULDBLOCK) {
         error = "--frames: cannot open the folder " + path + ": " + std::strerror(errno);
         discard();
         return ClaimResult::Failed;
     }
-    const ClaimResult locked = lockOrRefuse(handle, "--frames: " + path, error);
+    const ClaimResult locked = lockOrRefuse(handle < 0 ? EWOULDBLOCK : platform::lockFolder(handle), "--frames: " + path, error);
     if (locked != ClaimResult::Ok) {
-        close(handle);
+        if (handle >= 0) {
+            close(handle);
+        }
         handle = -1;
         discard();
         return locked;
@@ -248,6 +241,9 @@ void FramesFolder::discard()
         for (const std::string& frame : numberedFrames(name)) {
             std::remove(frame.c_str());
         }
+        // Let go first: Windows keeps a folder that is held open.
+        close(handle);
+        handle = -1;
     }
     for (const std::string& folder : madeFolders) {
         rmdir(folder.c_str());
@@ -282,7 +278,7 @@ bool writeAll(int fd, const void* data, std::size_t size)
 bool writeWholeFile(const std::string& path, const std::vector<unsigned char>& bytes, std::string& error)
 {
     stopping::FileWrite writing;
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = platform::createNewFile(path);
     const bool made = fd >= 0;
     if (fd < 0 && errno == EEXIST) {
         fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
@@ -298,8 +294,7 @@ bool writeWholeFile(const std::string& path, const std::vector<unsigned char>& b
         reason = errno;
     }
     if (!ok) {
-        error = "cannot write " + path + ": " + std::strerror(reason) +
-                (made && unlink(path.c_str()) == 0 ? " (the partial file is removed)" : " (it is cut short)");
+        error = "cannot write " + path + ": " + std::strerror(reason) + (made && platform::removeFile(path) ? " (the partial file is removed)" : " (it is cut short)");
     }
     return ok;
 }
@@ -315,8 +310,7 @@ bool writeWholeFile(OutputFile& file, const std::vector<unsigned char>& bytes, s
         return true;
     }
     const int reason = errno;
-    error = "cannot write " + file.path() + ": " + std::strerror(reason) +
-            (file.discard() ? " (the partial file is removed)" : " (it is cut short)");
+    error = "cannot write " + file.path() + ": " + std::strerror(reason) + (file.discard() ? " (the partial file is removed)" : " (it is cut short)");
     return false;
 }
 

@@ -8,9 +8,10 @@
 // before the run (a file given with --overwrite, a device, a pipe) stays.
 #pragma once
 
+#include "platform.h"
+
 #include <cstddef>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 // An empty string when a file can be made at path (or, with `overwrite`,
@@ -27,7 +28,10 @@ bool isNumberedFrame(const std::string& name);
 std::vector<std::string> numberedFrames(const std::string& folder);
 
 // What claiming an output found; InUse and Exists are the user's to settle (status 2).
-enum class ClaimResult { Ok, Failed, InUse, Exists };
+enum class ClaimResult { Ok,
+                         Failed,
+                         InUse,
+                         Exists };
 
 // One output file of a run. claim() makes it (or, with `overwrite`, opens
 // what is there without emptying it) and takes an advisory lock on it, so a
@@ -45,7 +49,7 @@ public:
     int fd() const { return handle; }
     const std::string& path() const { return name; }
     bool made() const { return madeHere; }
-    bool regular() const { return isRegular; }
+    bool regular() const { return identity.regular; }
     // Empties a regular file for its new contents; a device or a pipe is left as it is.
     bool empty();
     // Removes the file when this run made it and it is still that file; true when removed.
@@ -55,9 +59,7 @@ private:
     std::string name;
     int handle = -1;
     bool madeHere = false;
-    bool isRegular = false;
-    dev_t device = 0;
-    ino_t inode = 0;
+    platform::FileId identity;
 };
 
 // The frames folder of a run, claimed as OutputFile claims a file: made when

@@ -1,6 +1,7 @@
 #include "stopping.h"
 
 #include "output_files.h"
+#include "platform.h"
 #include "wav_capture.h"
 
 #include <algorithm>
@@ -8,10 +9,6 @@
 #include <csignal>
 #include <cstring>
 #include <mutex>
-#include <pthread.h>
-#include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace stopping {
@@ -31,21 +28,12 @@ struct {
     int rate = 0;
     bool rf64 = false;
 } wav;
-pid_t ffmpegGroup = -1;
+std::intptr_t ffmpegProcess = -1;
 OutputFile* video = nullptr;
 int rawFd = -1;
 long long rawFrameBytes = 0;
 std::vector<std::string> incomplete;
 std::vector<OutputFile*> removable;
-
-sigset_t stopSignals()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    return set;
-}
 
 void say(const std::string& line)
 {
@@ -61,8 +49,8 @@ void say(const std::string& line)
     std::vector<std::string> removed;
     {
         std::lock_guard<std::mutex> lock(registry);
-        if (ffmpegGroup > 0) {
-            kill(-ffmpegGroup, SIGKILL);
+        if (ffmpegProcess > 0) {
+            platform::kill(ffmpegProcess);
             if (video != nullptr) {
                 if (video->discard()) {
                     removed.push_back(video->path());
@@ -76,17 +64,15 @@ void say(const std::string& line)
     {
         std::lock_guard<std::mutex> lock(registry);
         if (wav.fd >= 0) {
-            const off_t end = lseek(wav.fd, 0, SEEK_END);
-            long long data = std::max(static_cast<long long>(end) - wav.headerBytes, 0LL);
+            long long data = std::max(platform::fileId(wav.fd).size - wav.headerBytes, 0LL);
             data -= data % SoundCapture::kBytesPerSampleFrame;
             const std::vector<Uint8> header = wavHeader(data, wav.rate, wav.rf64);
-            const bool fixed = ftruncate(wav.fd, static_cast<off_t>(wav.headerBytes + data)) == 0 &&
-                               pwrite(wav.fd, header.data(), header.size(), 0) == static_cast<ssize_t>(header.size());
+            const bool fixed = ftruncate(wav.fd, static_cast<off_t>(wav.headerBytes + data)) == 0 && platform::writeAt(wav.fd, header.data(), header.size(), 0);
             left.push_back(wav.path + (fixed ? "" : " (its header could not be set)"));
         }
-        struct stat info = {};
-        if (rawFd >= 0 && fstat(rawFd, &info) == 0 && S_ISREG(info.st_mode) && rawFrameBytes > 0) {
-            (void)!ftruncate(rawFd, info.st_size - info.st_size % rawFrameBytes);
+        const platform::FileId raw = rawFd >= 0 ? platform::fileId(rawFd) : platform::FileId();
+        if (raw.regular && rawFrameBytes > 0) {
+            (void)!ftruncate(rawFd, static_cast<off_t>(raw.size - raw.size % rawFrameBytes));
         }
         left.insert(left.end(), incomplete.begin(), incomplete.end());
         for (OutputFile* file : removable) {
@@ -110,44 +96,27 @@ void say(const std::string& line)
         line += "; removed unfinished: " + list(removed);
     }
     say(line);
-    std::signal(signal, SIG_DFL);
-    const sigset_t set = stopSignals();
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    std::raise(signal);
-    _exit(128 + signal);
+    platform::endBySignal(signal);
+}
+
+void taken(int signal)
+{
+    int none = 0;
+    if (!firstSignal.compare_exchange_strong(none, signal)) {
+        endAtOnce(signal);
+    }
 }
 
 } // namespace
 
-void start()
-{
-    const sigset_t set = stopSignals();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    std::thread([set] {
-        for (;;) {
-            int taken = 0;
-            if (sigwait(&set, &taken) != 0) {
-                continue;
-            }
-            int none = 0;
-            if (!firstSignal.compare_exchange_strong(none, taken)) {
-                endAtOnce(taken);
-            }
-        }
-    }).detach();
-}
+void start() { platform::takeStopSignals(taken); }
 
 int signal() { return firstSignal.load(); }
 
 bool asked() { return firstSignal.load() != 0; }
 
-const char* signalName(int signal) { return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal"; }
-
-void unblockInChild()
-{
-    const sigset_t set = stopSignals();
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-}
+const char* signalName(int signal) { return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM"
+                                                                                            : "a signal"; }
 
 FileWrite::FileWrite() { fileWrites.lock_shared(); }
 
@@ -169,17 +138,17 @@ void clearWav()
     wav.fd = -1;
 }
 
-void setFfmpeg(pid_t group, OutputFile* file)
+void setFfmpeg(std::intptr_t process, OutputFile* file)
 {
     std::lock_guard<std::mutex> lock(registry);
-    ffmpegGroup = group;
+    ffmpegProcess = process;
     video = file;
 }
 
 void clearFfmpeg()
 {
     std::lock_guard<std::mutex> lock(registry);
-    ffmpegGroup = -1;
+    ffmpegProcess = -1;
 }
 
 void setRawFile(int fd, long long frameBytes)
@@ -205,7 +174,7 @@ void clearOutputs()
 {
     std::lock_guard<std::mutex> lock(registry);
     wav.fd = -1;
-    ffmpegGroup = -1;
+    ffmpegProcess = -1;
     video = nullptr;
     rawFd = -1;
     incomplete.clear();

@@ -1,10 +1,12 @@
 // How a capture stops on SIGINT and SIGTERM.
 //
-// Both are blocked in every thread and taken by a thread of their own
-// (sigwait), so no write is ever cut by a handler and nothing runs in the
-// middle of another thread's work. start() must come before SDL starts: SDL
-// puts handlers of its own on these signals unless one is there, and its
-// threads (the mixer's) keep the mask they are started with.
+// Both are taken by a thread of their own (on Linux sigwait, with the
+// signals blocked in every other thread; on Windows the console's handler
+// thread, for Ctrl-C and Ctrl-Break, which count as SIGINT), so no write is
+// ever cut by a handler and nothing runs in the middle of another thread's
+// work. start() must come before SDL starts: SDL puts handlers of its own on
+// these signals unless one is there, and its threads (the mixer's) keep the
+// mask they are started with.
 //
 // The first signal asks the capture to stop after the frame in hand
 // (asked()); the program then ends every output properly. A second one
@@ -20,24 +22,22 @@
 // and the process ends by the signal, as without a handler.
 #pragma once
 
+#include <cstdint>
 #include <shared_mutex>
 #include <string>
-#include <sys/types.h>
 
 class OutputFile;
 
 namespace stopping {
 
-// Blocks SIGINT and SIGTERM in this thread (and so in every thread started
-// from it later) and starts the thread that takes them.
+// Starts taking the signals (on Linux, blocked in this thread and so in
+// every thread started from it later).
 void start();
 // The signal that asked the capture to stop, 0 while none has.
 int signal();
 bool asked();
 // "SIGINT", "SIGTERM".
 const char* signalName(int signal);
-// The mask a child process should get back before it runs another program.
-void unblockInChild();
 
 // Held around every write into a regular file; a second signal waits for
 // the ones in progress and lets no other start.
@@ -53,7 +53,7 @@ public:
 // is being written and withdrawn once it is complete or closed.
 void setWav(int fd, const std::string& path, long long headerBytes, int rate, bool rf64);
 void clearWav();
-void setFfmpeg(pid_t group, OutputFile* video);
+void setFfmpeg(std::intptr_t process, OutputFile* video);
 void clearFfmpeg();
 // Raw frames on a descriptor that is a regular file, frameBytes each.
 void setRawFile(int fd, long long frameBytes);

@@ -1,27 +1,20 @@
 #include "video_output.h"
 
 #include "output_files.h"
+#include "platform.h"
 #include "stopping.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
-constexpr int kChildVideoFd = 3;
-constexpr int kChildAudioFd = 4;
-constexpr int kChildHighFd = 10;
-constexpr int kChildCannotRun = 127;
 constexpr std::size_t kKeptMessageBytes = 65536;
 // x264's slow preset with -tune animation asks for 10; four keep 1080p60 at level 4.2.
 constexpr int kMostReferences = 4;
@@ -90,83 +83,18 @@ std::string fpsText(const VideoSettings& s)
 
 std::string levelText(int level) { return std::to_string(level / 10) + "." + std::to_string(level % 10); }
 
-// The ffprobe beside the ffmpeg that runs, or the one on PATH; empty when there is none.
-std::string findProgram(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
-    std::size_t from = 0;
-    while (from <= folders.size()) {
-        const std::size_t to = std::min(folders.find(':', from), folders.size());
-        const std::string folder = to > from ? folders.substr(from, to - from) : ".";
-        if (access((folder + "/" + name).c_str(), X_OK) == 0) {
-            return folder + "/" + name;
-        }
-        from = to + 1;
-    }
-    return "";
-}
-
-// Runs a program with its standard output read back; its status in `status`.
-std::string readOutput(const std::vector<std::string>& args, int& status)
-{
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) {
-        status = -1;
-        return "";
-    }
-    std::vector<char*> argv;
-    for (const std::string& arg : args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        stopping::unblockInChild();
-        dup2(out[1], STDOUT_FILENO);
-        const int devNull = open("/dev/null", O_RDWR);
-        if (devNull >= 0) {
-            dup2(devNull, STDIN_FILENO);
-            dup2(devNull, STDERR_FILENO);
-        }
-        execv(argv[0], argv.data());
-        _exit(kChildCannotRun);
-    }
-    close(out[1]);
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = read(out[0], buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            break;
-        }
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(out[0]);
-    status = -1;
-    if (child > 0) {
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
-    return text;
-}
-
 // What the finished file lacks, or an empty string: it must have a sound
 // stream and a video stream of exactly `frames` frames.
 std::string checkFinished(const std::string& path, long long frames)
 {
-    const std::string ffprobe = findProgram("ffprobe");
+    const std::string ffprobe = platform::findProgram("ffprobe");
     if (ffprobe.empty()) {
         return ""; // nothing to read it back with: the exit status has to do
     }
-    int status = 0;
-    const std::string text = readOutput({ffprobe, "-v", "error", "-count_packets", "-show_entries",
-                                         "stream=codec_type,nb_read_packets", "-of", "csv=p=0", path},
-                                        status);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::string text;
+    if (!platform::runForOutput({ffprobe, "-v", "error", "-count_packets", "-show_entries",
+                                 "stream=codec_type,nb_read_packets", "-of", "csv=p=0", path},
+                                text)) {
         return "ffprobe cannot read the file it left";
     }
     long long videoFrames = -1;
@@ -194,8 +122,7 @@ int h264Level(int width, int height, double fps)
         double macroblocksPerSecond;
         int frameMacroblocks;
     };
-    static const Level levels[] = {{42, 522240, 8704}, {51, 983040, 36864}, {52, 2073600, 36864},
-                                   {60, 4177920, 139264}, {61, 8355840, 139264}, {62, 16711680, 139264}};
+    static const Level levels[] = {{42, 522240, 8704}, {51, 983040, 36864}, {52, 2073600, 36864}, {60, 4177920, 139264}, {61, 8355840, 139264}, {62, 16711680, 139264}};
     const int macroblocks = ((width + 15) / 16) * ((height + 15) / 16);
     for (const Level& l : levels) {
         if (macroblocks <= l.frameMacroblocks && macroblocks * fps <= l.macroblocksPerSecond) {
@@ -207,7 +134,9 @@ int h264Level(int width, int height, double fps)
 
 int h264References(int level, int width, int height, int most)
 {
-    const int dpbMacroblocks = level <= 42 ? 32768 : level <= 50 ? 110400 : level <= 52 ? 184320 : 696320;
+    const int dpbMacroblocks = level <= 42 ? 32768 : level <= 50 ? 110400
+        : level <= 52                                            ? 184320
+                                                                 : 696320;
     const int macroblocks = ((width + 15) / 16) * ((height + 15) / 16);
     return std::max(1, std::min({most, dpbMacroblocks / macroblocks, 16}));
 }
@@ -215,8 +144,7 @@ int h264References(int level, int width, int height, int most)
 std::string refuseVideoArgs(const std::vector<std::string>& args)
 {
     for (const std::string& arg : args) {
-        if (arg == "-vf" || arg == "-filter_complex" || arg == "-lavfi" || arg.rfind("-filter:v", 0) == 0 ||
-            arg == "-filter") {
+        if (arg == "-vf" || arg == "-filter_complex" || arg == "-lavfi" || arg.rfind("-filter:v", 0) == 0 || arg == "-filter") {
             return "--video-args: " + arg + " would replace the colour conversion the tags promise; give the filters with --video-filter FILTERS";
         }
     }
@@ -262,12 +190,7 @@ std::vector<std::string> VideoOutput::commandLine(const VideoSettings& s, int vi
         // the preset's 50, which holds 2160p well under 1.5 GB.
         const int level = h264Level(s.width, s.height, fps);
         const int gop = std::max(1, static_cast<int>(std::lround(fps / 2)));
-        args.insert(args.end(), {"-c:v", "libx264", "-preset", "slow", "-crf", "18", "-tune", "animation",
-                                 "-pix_fmt", "yuv420p", "-level:v", levelText(level),
-                                 "-refs", std::to_string(h264References(level, s.width, s.height, kMostReferences)),
-                                 "-bf", std::to_string(kMostBFrames), "-g", std::to_string(gop),
-                                 "-keyint_min", std::to_string(gop), "-sc_threshold", "0", "-flags", "+cgop",
-                                 "-rc-lookahead", "20"});
+        args.insert(args.end(), {"-c:v", "libx264", "-preset", "slow", "-crf", "18", "-tune", "animation", "-pix_fmt", "yuv420p", "-level:v", levelText(level), "-refs", std::to_string(h264References(level, s.width, s.height, kMostReferences)), "-bf", std::to_string(kMostBFrames), "-g", std::to_string(gop), "-keyint_min", std::to_string(gop), "-sc_threshold", "0", "-flags", "+cgop", "-rc-lookahead", "20"});
     }
     args.insert(args.end(), {"-c:a", "aac", "-b:a", "384k",
                              // The index at the front, so a site can start playing before it has the whole file.
@@ -277,19 +200,15 @@ std::vector<std::string> VideoOutput::commandLine(const VideoSettings& s, int vi
     return args;
 }
 
-bool VideoOutput::ffmpegFound() { return !findProgram("ffmpeg").empty(); }
+bool VideoOutput::ffmpegFound() { return !platform::findProgram("ffmpeg").empty(); }
 
 bool VideoOutput::tryOut(const VideoSettings& settings, std::string& error)
 {
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string pattern = (tmp != nullptr && *tmp != '\0' ? std::string(tmp) : std::string("/tmp")) + "/glass_capture_XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (mkdtemp(name.data()) == nullptr) {
+    const std::string made = platform::makeTemporaryFolder();
+    if (made.empty()) {
         error = std::string("--video: cannot make a temporary folder to try ffmpeg in: ") + std::strerror(errno);
         return false;
     }
-    const std::string made = name.data();
     VideoSettings trial = settings;
     trial.path = made + "/trial" + std::filesystem::path(settings.path).extension().string();
     VideoOutput video;
@@ -318,62 +237,19 @@ bool VideoOutput::tryOut(const VideoSettings& settings, std::string& error)
 bool VideoOutput::start(const VideoSettings& settings, OutputFile* file, std::string& error)
 {
     path = settings.path;
-    int videoPipe[2];
-    int audioPipe[2];
-    int messagePipe[2];
-    if (pipe2(videoPipe, O_CLOEXEC) != 0 || pipe2(audioPipe, O_CLOEXEC) != 0 || pipe2(messagePipe, O_CLOEXEC) != 0) {
-        error = std::string("--video: cannot start ffmpeg: ") + std::strerror(errno);
+    platform::Child started;
+    if (!platform::startWithPipes(commandLine(settings, platform::kChildVideoFd, platform::kChildAudioFd), started, error)) {
+        error = "--video: cannot start ffmpeg: " + error;
         return false;
     }
-    const std::vector<std::string> args = commandLine(settings, kChildVideoFd, kChildAudioFd);
-    std::vector<char*> argv;
-    for (const std::string& arg : args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    child = fork();
-    if (child < 0) {
-        error = std::string("--video: cannot start ffmpeg: ") + std::strerror(errno);
-        return false;
-    }
-    if (child == 0) {
-        // Only async-signal-safe calls from here to exec. SIGXFSZ stays
-        // ignored, so ffmpeg too sees "File too large" instead of dying.
-        setpgid(0, 0);
-        signal(SIGPIPE, SIG_DFL);
-        stopping::unblockInChild();
-        // Moved out of the way first: a pipe may already sit at 3 or 4, and
-        // dup2 onto itself would keep its close-on-exec flag.
-        const int videoEnd = fcntl(videoPipe[0], F_DUPFD, kChildHighFd);
-        const int audioEnd = fcntl(audioPipe[0], F_DUPFD, kChildHighFd);
-        const int messageEnd = fcntl(messagePipe[1], F_DUPFD, kChildHighFd);
-        dup2(videoEnd, kChildVideoFd);
-        dup2(audioEnd, kChildAudioFd);
-        dup2(messageEnd, STDERR_FILENO);
-        close(videoEnd);
-        close(audioEnd);
-        close(messageEnd);
-        const int devNull = open("/dev/null", O_RDWR);
-        if (devNull >= 0) {
-            dup2(devNull, STDIN_FILENO);
-            dup2(devNull, STDOUT_FILENO);
-        }
-        execvp(argv[0], argv.data());
-        const char* complaint = "cannot run ffmpeg\n";
-        (void)!write(STDERR_FILENO, complaint, std::strlen(complaint));
-        _exit(kChildCannotRun);
-    }
-    setpgid(child, child);
+    child = started.id;
     if (file != nullptr) {
         stopping::setFfmpeg(child, file);
         registered = true;
     }
-    close(videoPipe[0]);
-    close(audioPipe[0]);
-    close(messagePipe[1]);
-    video = videoPipe[1];
-    audio = audioPipe[1];
-    messages = messagePipe[0];
+    video = started.video;
+    audio = started.audio;
+    messages = started.messages;
     // ffmpeg's complaints, kept to be told as one line when it fails.
     reader = std::thread([this] {
         char buffer[4096];
@@ -410,26 +286,20 @@ bool VideoOutput::finish(long long frames, std::string& error)
     if (child <= 0) {
         return true;
     }
-    int status = 0;
-    siginfo_t info = {};
-    // Waited for without reaping first, so a second signal cannot kill another process by its number.
-    while (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
-    }
-    if (registered) {
-        stopping::clearFfmpeg();
-        registered = false;
-    }
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    const platform::Ending ending = platform::waitFor(child, [this] {
+        if (registered) {
+            stopping::clearFfmpeg();
+            registered = false;
+        }
+    });
     child = -1;
     if (reader.joinable()) {
         reader.join();
     }
     closeFd(messages);
     const std::string reason = reasonIn(said);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        const std::string how = WIFEXITED(status) ? "status " + std::to_string(WEXITSTATUS(status))
-                                                  : "signal " + std::to_string(WTERMSIG(status));
+    if (!ending.exited || ending.status != 0) {
+        const std::string how = (ending.exited ? "status " : "signal ") + std::to_string(ending.status);
         error = "--video: ffmpeg could not make " + path + ": " + (reason.empty() ? "no reason given" : reason) + " (" + how + ")";
         return false;
     }

@@ -3,9 +3,10 @@
 // PCM, each on a pipe of its own, and passes the frame rate, size, pixel
 // format and sample rate itself, so they always match what it sends.
 //
-// ffmpeg runs in a process group of its own, so a Ctrl-C at the terminal
-// reaches only the capture, which then ends both streams and lets ffmpeg
-// finish the file properly.
+// ffmpeg runs in a process group of its own (on Windows, without a
+// console), so a Ctrl-C at the terminal reaches only the capture, which then
+// ends both streams and lets ffmpeg finish the file properly. It reads the
+// frames on its descriptor 3 and the sound on 4, on both systems.
 //
 // ffmpeg is judged by its exit status and by the file it leaves (read back
 // with ffprobe: a video stream with every frame sent, and a sound stream),
@@ -19,14 +20,15 @@
 // 384 kb/s. The master quality is x264 without loss (4:4:4) for editing.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
-#include <sys/types.h>
 
 class OutputFile;
 
-enum class VideoQuality { Upload, Master };
+enum class VideoQuality { Upload,
+                          Master };
 
 struct VideoSettings {
     std::string path;
@@ -87,7 +89,7 @@ public:
 private:
     std::string path;
     bool registered = false;
-    pid_t child = -1;
+    std::intptr_t child = -1;
     int video = -1;
     int audio = -1;
     int messages = -1;

@@ -1,6 +1,7 @@
 #include "wav_capture.h"
 
 #include "output_files.h"
+#include "platform.h"
 #include "show.h"
 #include "stopping.h"
 
@@ -9,8 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -265,8 +264,7 @@ bool SoundCapture::fixHeader(std::string& error)
     data -= data % kBytesPerSampleFrame;
     data = std::min(data, keepFrames.load() * kBytesPerSampleFrame);
     const std::vector<Uint8> header = wavHeader(data, sinks.rate, largeFile);
-    if (ftruncate(wavFd, static_cast<off_t>(headerBytes + data)) != 0 ||
-        pwrite(wavFd, header.data(), header.size(), 0) != static_cast<ssize_t>(header.size())) {
+    if (ftruncate(wavFd, static_cast<off_t>(headerBytes + data)) != 0 || !platform::writeAt(wavFd, header.data(), header.size(), 0)) {
         error = "cannot write " + sinks.wavPath + ": " + std::strerror(errno);
         return false;
     }
@@ -315,8 +313,7 @@ bool SoundCapture::finish(int stallSeconds, const std::function<void(double)>& r
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.3f s", static_cast<double>((finalFileBytes - headerBytes) / kBytesPerSampleFrame) / sinks.rate);
         if (wavError.load() != 0) {
-            error = "cannot write " + sinks.wavPath + ": " + std::strerror(wavError.load()) +
-                    (fixed ? " (its header now tells the " + std::string(seconds) + " it holds)" : "; nor fix its header: " + headerError);
+            error = "cannot write " + sinks.wavPath + ": " + std::strerror(wavError.load()) + (fixed ? " (its header now tells the " + std::string(seconds) + " it holds)" : "; nor fix its header: " + headerError);
             ok = false;
         } else if (!fixed) {
             error = headerError;

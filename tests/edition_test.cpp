@@ -225,10 +225,8 @@ struct ProgramCase {
 const ProgramCase kPrograms[] = {
     {"glass_scroller_en", &kEnglishEdition, &kTurkishEdition},
     {"glass_scroller_tr", &kTurkishEdition, &kEnglishEdition},
-#ifndef _WIN32
     {"glass_capture_en", &kEnglishEdition, &kTurkishEdition},
     {"glass_capture_tr", &kTurkishEdition, &kEnglishEdition},
-#endif
 };
 
 class ProgramTest : public testing::TestWithParam<ProgramCase> {};

@@ -1,8 +1,7 @@
 # The libraries of the Windows build, compiled from third_party/ into the
 # build folder and linked statically, under the names the rest of the
 # project uses for the system's libraries on Linux (PkgConfig::SDL, and
-# PkgConfig::PNG and PkgConfig::SOXR for the capture, which is not built for
-# Windows yet).
+# PkgConfig::PNG and PkgConfig::SOXR for the capture).
 enable_language(C)
 set(GLASS_THIRD_PARTY ${PROJECT_SOURCE_DIR}/third_party)
 include(${GLASS_THIRD_PARTY}/SDL.cmake)

@@ -1,10 +1,10 @@
 # The Windows zip: build-windows/glass_scroller-windows-x64.zip, made by the
 # target windows_zip (bash scripts/run-windows.sh builds it). It holds one
-# folder, glass_scroller-windows-x64/, with the two programs (stripped),
+# folder, glass_scroller-windows-x64/, with the two shows and the two captures (stripped),
 # res/, the two window starters, README.txt and the licences.
 set(GLASS_ZIP_NAME glass_scroller-windows-x64)
 set(GLASS_ZIP ${CMAKE_BINARY_DIR}/${GLASS_ZIP_NAME}.zip)
-set(GLASS_ZIP_PROGRAMS glass_scroller_en glass_scroller_tr)
+set(GLASS_ZIP_PROGRAMS glass_scroller_en glass_scroller_tr glass_capture_en glass_capture_tr)
 set(GLASS_ZIP_FONT_COPYRIGHT /usr/share/doc/fonts-liberation/copyright CACHE FILEPATH
     "The font's copyright and licence, shipped beside it")
 set(GLASS_ZIP_RUNTIME_COPYRIGHT /usr/share/doc/mingw-w64-x86-64-dev/copyright CACHE FILEPATH

@@ -1,6 +1,10 @@
 # The Windows build's tests (BUILD_TESTING), run by ctest through Wine (the
 # toolchain's CMAKE_CROSSCOMPILING_EMULATOR): the unit tests, with
-# GoogleTest compiled from the sources Debian's libgtest-dev installs.
+# GoogleTest compiled from the sources Debian's libgtest-dev installs, and
+# the stand-in for ffmpeg that the windows round of scripts/run-tests.sh
+# feeds --video to, in a folder of its own to put on PATH.
+add_executable(fake_ffmpeg ${PROJECT_SOURCE_DIR}/tests/windows/fake_ffmpeg.cpp)
+set_target_properties(fake_ffmpeg PROPERTIES OUTPUT_NAME ffmpeg RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fake-ffmpeg)
 
 set(GLASS_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources, to build it for Windows")
 if(EXISTS ${GLASS_GTEST_SOURCE}/CMakeLists.txt)

@@ -7,8 +7,13 @@
 #   - the unit tests that make sense on Windows, through ctest and Wine;
 #   - the English edition in a window on a virtual display: the bars, the
 #     text and all three panes on screen, Escape, status 0, no stderr.txt;
-#   - each data file taken away in turn: status 1 and the exact line in stderr.txt.
-# Usage: round.sh NATIVE_BUILD (a built native folder: res/ and web-res/).
+#   - each data file taken away in turn: status 1 and the exact line in stderr.txt;
+#   - a capture of both editions (frames, WAV, raw frames on standard output,
+#     to a file and through a pipe) the same bytes as the native capture's;
+#     Ctrl-C ending a capture as SIGINT does on Linux;
+#   - --video with a stand-in for ffmpeg: the same command line and the
+#     same bytes on each pipe as natively.
+# Usage: round.sh NATIVE_BUILD (a built native folder: the capture programs, res/ and web-res/).
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
 native=$(cd "$1" && pwd)
@@ -55,7 +60,7 @@ unpacked=$work/unpacked
 mkdir "$unpacked"
 unzip -q "$zip" -d "$unpacked"
 pkg=$unpacked/glass_scroller-windows-x64
-for file in glass_scroller_en.exe glass_scroller_tr.exe \
+for file in glass_scroller_en.exe glass_scroller_tr.exe glass_capture_en.exe glass_capture_tr.exe \
     glass_scroller_en_window.bat glass_scroller_tr_window.bat README.txt licences/LICENSES.txt \
     res/zak.dat res/bigFont.ttf res/glass.dat res/glass2.dat res/glass3.dat; do
     [ -s "$pkg/$file" ] || fail "the zip has no $file"
@@ -161,6 +166,80 @@ for file in "${!lines[@]}"; do
         fail "without res/$file: expected status 1 and stderr.txt '${lines[$file]}', got status $status and '$errors'"
     fi
 done
+
+echo "--- captures against the native ones"
+for edition in en tr; do
+    mkdir -p "$work/native-$edition"
+    (cd "$native" && ./glass_capture_$edition --start 8 --duration 3 --fps 10 \
+        --frames "$work/native-$edition/frames" --wav "$work/native-$edition/sound.wav" 2>/dev/null &&
+        ./glass_capture_$edition --start 20 --duration 1 --fps 5 --raw >"$work/native-$edition/raw" 2>/dev/null) ||
+        fail "the native capture of $edition failed"
+    (cd "$pkg" && wine glass_capture_$edition.exe --start 8 --duration 3 --fps 10 \
+        --frames "frames-$edition" --wav "sound-$edition.wav" 2>"$work/errors-$edition") ||
+        fail "the capture of $edition under Wine failed: $(head -c 300 "$work/errors-$edition")"
+    # The raw frames on the real standard output: a file for one edition, a pipe for the other.
+    if [ "$edition" = en ]; then
+        (cd "$pkg" && wine glass_capture_$edition.exe --start 20 --duration 1 --fps 5 --raw >"$work/raw-$edition" 2>/dev/null)
+    else
+        (cd "$pkg" && wine glass_capture_$edition.exe --start 20 --duration 1 --fps 5 --raw 2>/dev/null | cat >"$work/raw-$edition"
+         exit "${PIPESTATUS[0]}")
+    fi || fail "the raw capture of $edition under Wine failed"
+    diff -rq "$work/native-$edition/frames" "$pkg/frames-$edition" >/dev/null ||
+        fail "the frames of $edition differ from the native capture's"
+    [ "$(ls "$pkg/frames-$edition" 2>/dev/null | wc -l)" = 30 ] || fail "expected 30 frames of $edition"
+    cmp -s "$work/native-$edition/sound.wav" "$pkg/sound-$edition.wav" ||
+        fail "the WAV of $edition differs from the native capture's"
+    [ "$(stat -c %s "$work/raw-$edition" 2>/dev/null)" = 7200000 ] || fail "expected 5 raw frames of $edition"
+    cmp -s "$work/native-$edition/raw" "$work/raw-$edition" ||
+        fail "the raw frames of $edition on standard output differ from the native ones"
+    [ ! -e "$pkg/stdout.txt" ] || fail "the capture wrote stdout.txt"
+done
+echo "compared 30 frames, a WAV and 5 raw frames of each edition"
+
+echo "--- Ctrl-C ends a capture as SIGINT does"
+# Wine turns SIGINT into the console's Ctrl-C event.
+(cd "$pkg" && exec wine glass_capture_en.exe --duration 600 --fps 10 --frames stopped 2>"$work/stop-errors") &
+pid=$!
+deadline=$((SECONDS + limit))
+while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ] && [ "$(ls "$pkg/stopped" 2>/dev/null | wc -l)" -lt 2 ]; do
+    sleep 0.2
+done
+kill -INT "$pid" 2>/dev/null
+deadline=$((SECONDS + limit))
+while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
+    sleep 0.2
+done
+if kill -0 "$pid" 2>/dev/null; then
+    fail "the capture did not end within $limit s of Ctrl-C"
+    kill -KILL "$pid" 2>/dev/null
+fi
+wait "$pid"
+status=$?
+said=$(tr -d '\r' <"$work/stop-errors")
+[ "$status" = 130 ] && [[ $said == "stopped by SIGINT after "*" frames of 6000"* ]] ||
+    fail "Ctrl-C: expected status 130 and 'stopped by SIGINT after N frames of 6000', got status $status and '$said'"
+
+echo "--- --video with a stand-in for ffmpeg"
+stand_in=$work/stand-in
+mkdir "$stand_in"
+g++ -std=c++17 -O1 -pthread -o "$stand_in/ffmpeg" tests/windows/fake_ffmpeg.cpp
+# Only the stand-in on PATH: no ffprobe to read back what it left.
+(cd "$native" && PATH="$stand_in" GLASS_FAKE_FFMPEG_LOG="$work/native-ffmpeg.txt" \
+    ./glass_capture_en --start 5 --duration 1 --fps 30 --video "$work/native.mp4" 2>"$work/native-video-errors") ||
+    fail "the native --video run with the stand-in failed: $(head -c 300 "$work/native-video-errors")"
+(cd "$pkg" && WINEPATH="$(winepath -w "$root/$build/fake-ffmpeg")" GLASS_FAKE_FFMPEG_LOG=ffmpeg-log.txt \
+    wine glass_capture_en.exe --start 5 --duration 1 --fps 30 --video show.mp4 2>"$work/video-errors")
+status=$?
+[ "$status" = 0 ] || fail "--video under Wine ended with status $status: $(head -c 300 "$work/video-errors")"
+# The same arguments, pipes 3 and 4 included, and the same bytes on each; only the file's name differs.
+if ! diff <(sed "s|^$work/native.mp4\$|show.mp4|" "$work/native-ffmpeg.txt") \
+    <(tr -d '\r' <"$pkg/ffmpeg-log.txt" 2>/dev/null) >"$work/video-diff"; then
+    fail "--video under Wine: the stand-in saw another command line or byte count: $(head -c 600 "$work/video-diff")"
+fi
+grep -qx "input 0: 43200000" "$work/native-ffmpeg.txt" && grep -qx -- "-i" "$work/native-ffmpeg.txt" ||
+    fail "the stand-in did not count 30 frames natively: $(tail -n 2 "$work/native-ffmpeg.txt")"
+grep -x "input [01]: .*" "$pkg/ffmpeg-log.txt" 2>/dev/null | tr -d '\r' | tr '\n' ' '
+echo
 
 echo "windows round: $failures failures, $((SECONDS - started)) s"
 [ "$failures" -eq 0 ]

@@ -1,0 +1,271 @@
+// The capture's system calls on Linux (and other POSIX systems).
+#include "platform.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <pthread.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <thread>
+
+namespace platform {
+
+namespace {
+
+constexpr int kChildHighFd = 10;
+constexpr int kChildCannotRun = 127;
+
+sigset_t stopSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+
+// The mask a child process gets back before it runs another program.
+void unblockInChild()
+{
+    const sigset_t set = stopSignals();
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+} // namespace
+
+int createNewFile(const std::string& path) { return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
+
+int openExistingFile(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    }
+    return fd;
+}
+
+FileId fileId(int fd)
+{
+    struct stat info = {};
+    FileId id;
+    if (fstat(fd, &info) == 0) {
+        id.regular = S_ISREG(info.st_mode);
+        id.device = info.st_dev;
+        id.inode = info.st_ino;
+        id.size = info.st_size;
+    }
+    return id;
+}
+
+bool isStill(const std::string& path, const FileId& id)
+{
+    struct stat info = {};
+    return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_dev == id.device && info.st_ino == id.inode;
+}
+
+bool removeFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+int lockFile(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno; }
+
+int makeFolder(const std::string& path) { return mkdir(path.c_str(), 0777) == 0 ? 0 : errno; }
+
+int openFolder(const std::string& path) { return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+int lockFolder(int fd) { return lockFile(fd); }
+
+bool writeAt(int fd, const void* bytes, std::size_t size, long long offset)
+{
+    return pwrite(fd, bytes, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
+}
+
+void setEnvironment(const char* name, const char* value) { setenv(name, value, 1); }
+
+const char* const kNullDevice = "/dev/null";
+const char* const kNoFfmpeg = "--video: the ffmpeg program is not installed (on Debian: apt-get install ffmpeg)";
+
+void keepWritingFailuresAsErrors()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void binaryStandardOutput() {}
+
+// Both signals are blocked in every thread and taken by a thread of their
+// own (sigwait). This must come before SDL starts: SDL puts handlers of its
+// own on these signals unless one is there, and its threads (the mixer's)
+// keep the mask they are started with.
+void takeStopSignals(void (*taken)(int signal))
+{
+    const sigset_t set = stopSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    std::thread([set, taken] {
+        for (;;) {
+            int signal = 0;
+            if (sigwait(&set, &signal) == 0) {
+                taken(signal);
+            }
+        }
+    }).detach();
+}
+
+void endBySignal(int signal)
+{
+    std::signal(signal, SIG_DFL);
+    const sigset_t set = stopSignals();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    std::raise(signal);
+    _exit(128 + signal);
+}
+
+bool startWithPipes(const std::vector<std::string>& args, Child& started, std::string& reason)
+{
+    int videoPipe[2];
+    int audioPipe[2];
+    int messagePipe[2];
+    if (pipe2(videoPipe, O_CLOEXEC) != 0 || pipe2(audioPipe, O_CLOEXEC) != 0 || pipe2(messagePipe, O_CLOEXEC) != 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    std::vector<char*> argv;
+    for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    if (child == 0) {
+        // Only async-signal-safe calls from here to exec. SIGXFSZ stays
+        // ignored, so ffmpeg too sees "File too large" instead of dying.
+        // A process group of its own: a Ctrl-C at the terminal reaches only
+        // the capture, which then ends both streams and lets ffmpeg finish.
+        setpgid(0, 0);
+        signal(SIGPIPE, SIG_DFL);
+        unblockInChild();
+        // Moved out of the way first: a pipe may already sit at 3 or 4, and
+        // dup2 onto itself would keep its close-on-exec flag.
+        const int videoEnd = fcntl(videoPipe[0], F_DUPFD, kChildHighFd);
+        const int audioEnd = fcntl(audioPipe[0], F_DUPFD, kChildHighFd);
+        const int messageEnd = fcntl(messagePipe[1], F_DUPFD, kChildHighFd);
+        dup2(videoEnd, kChildVideoFd);
+        dup2(audioEnd, kChildAudioFd);
+        dup2(messageEnd, STDERR_FILENO);
+        close(videoEnd);
+        close(audioEnd);
+        close(messageEnd);
+        const int devNull = open("/dev/null", O_RDWR);
+        if (devNull >= 0) {
+            dup2(devNull, STDIN_FILENO);
+            dup2(devNull, STDOUT_FILENO);
+        }
+        execvp(argv[0], argv.data());
+        const char* complaint = "cannot run ffmpeg\n";
+        (void)!write(STDERR_FILENO, complaint, std::strlen(complaint));
+        _exit(kChildCannotRun);
+    }
+    setpgid(child, child);
+    close(videoPipe[0]);
+    close(audioPipe[0]);
+    close(messagePipe[1]);
+    started.id = child;
+    started.video = videoPipe[1];
+    started.audio = audioPipe[1];
+    started.messages = messagePipe[0];
+    return true;
+}
+
+Ending waitFor(std::intptr_t id, const std::function<void()>& beforeReaped)
+{
+    const pid_t child = static_cast<pid_t>(id);
+    siginfo_t info = {};
+    // Waited for without reaping first, so a second signal cannot kill another process by its number.
+    while (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    beforeReaped();
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    Ending ending;
+    ending.exited = WIFEXITED(status);
+    ending.status = ending.exited ? WEXITSTATUS(status) : WTERMSIG(status);
+    return ending;
+}
+
+void kill(std::intptr_t id) { ::kill(-static_cast<pid_t>(id), SIGKILL); }
+
+std::string findProgram(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+    std::size_t from = 0;
+    while (from <= folders.size()) {
+        const std::size_t to = std::min(folders.find(':', from), folders.size());
+        const std::string folder = to > from ? folders.substr(from, to - from) : ".";
+        if (access((folder + "/" + name).c_str(), X_OK) == 0) {
+            return folder + "/" + name;
+        }
+        from = to + 1;
+    }
+    return "";
+}
+
+bool runForOutput(const std::vector<std::string>& args, std::string& text)
+{
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        return false;
+    }
+    std::vector<char*> argv;
+    for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        unblockInChild();
+        dup2(out[1], STDOUT_FILENO);
+        const int devNull = open("/dev/null", O_RDWR);
+        if (devNull >= 0) {
+            dup2(devNull, STDIN_FILENO);
+            dup2(devNull, STDERR_FILENO);
+        }
+        execv(argv[0], argv.data());
+        _exit(kChildCannotRun);
+    }
+    close(out[1]);
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(out[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(out[0]);
+    int status = -1;
+    if (child > 0) {
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    return child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string makeTemporaryFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string pattern = (tmp != nullptr && *tmp != '\0' ? std::string(tmp) : std::string("/tmp")) + "/glass_capture_XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    return mkdtemp(name.data()) == nullptr ? "" : std::string(name.data());
+}
+
+} // namespace platform
