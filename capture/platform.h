@@ -31,6 +31,8 @@ struct FileId {
 FileId fileId(int fd);
 // Whether path still names that very regular file (a link put there since does not count).
 bool isStill(const std::string& path, const FileId& id);
+// A second descriptor for the same open file (the same position), not inherited; -1 with errno on failure.
+int duplicate(int fd);
 // Removes a file the capture made; it may still be open.
 bool removeFile(const std::string& path);
 // The advisory lock that keeps a second capture out of an output: 0, EWOULDBLOCK when another holds it, or errno.

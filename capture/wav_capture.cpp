@@ -112,7 +112,7 @@ bool SoundCapture::start(Mix_Music* music, long long firstMixerSample, long long
     plannedFrames = sampleCount;
     allowedFrames = sinks.pacedByFrames ? 0 : sampleCount;
     if (sinks.wavFd >= 0) {
-        wavFd = fcntl(sinks.wavFd, F_DUPFD_CLOEXEC, 0);
+        wavFd = platform::duplicate(sinks.wavFd);
         largeFile = needsRf64(sampleCount * kBytesPerSampleFrame);
         const std::vector<Uint8> header = wavHeader(sampleCount * kBytesPerSampleFrame, sinks.rate, largeFile);
         headerBytes = static_cast<long long>(header.size());

@@ -66,6 +66,8 @@ bool isStill(const std::string& path, const FileId& id)
     return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_dev == id.device && info.st_ino == id.inode;
 }
 
+int duplicate(int fd) { return fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+
 bool removeFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
 int lockFile(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno; }

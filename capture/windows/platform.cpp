@@ -197,6 +197,15 @@ bool isStill(const std::string& path, const FileId& id)
     return now.regular && now.device == id.device && now.inode == id.inode;
 }
 
+int duplicate(int fd)
+{
+    HANDLE copy = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), handleOf(fd), GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+        return failWith(GetLastError());
+    }
+    return descriptorOf(copy, _O_WRONLY);
+}
+
 bool removeFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
 
 // One byte far past any data is locked: Windows' locks keep other writers
