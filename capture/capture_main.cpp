@@ -366,8 +366,7 @@ int main(int argc, char* argv[])
             sinks.pipeFd = video.releaseAudioFd();
             sinks.rate = options.audioRate;
             sinks.pacedByFrames = wantsAll;
-            ok = ok && sound.start(music, span.firstSample(SoundCapture::kMixerRate), span.sampleCount(options.audioRate),
-                                   sinks, problem);
+            ok = ok && sound.start(music, span.firstSample(SoundCapture::kMixerRate), span.sampleCount(options.audioRate), sinks, problem);
         }
 
         const FrameScaler scaler(kScreenWidth, kScreenHeight, options.size);

@@ -298,8 +298,7 @@ bool writeWholeFile(const std::string& path, const std::vector<unsigned char>& b
         reason = errno;
     }
     if (!ok) {
-        error = "cannot write " + path + ": " + std::strerror(reason) +
-                (made && unlink(path.c_str()) == 0 ? " (the partial file is removed)" : " (it is cut short)");
+        error = "cannot write " + path + ": " + std::strerror(reason) + (made && unlink(path.c_str()) == 0 ? " (the partial file is removed)" : " (it is cut short)");
     }
     return ok;
 }
@@ -315,8 +314,7 @@ bool writeWholeFile(OutputFile& file, const std::vector<unsigned char>& bytes, s
         return true;
     }
     const int reason = errno;
-    error = "cannot write " + file.path() + ": " + std::strerror(reason) +
-            (file.discard() ? " (the partial file is removed)" : " (it is cut short)");
+    error = "cannot write " + file.path() + ": " + std::strerror(reason) + (file.discard() ? " (the partial file is removed)" : " (it is cut short)");
     return false;
 }
 

@@ -80,8 +80,7 @@ void say(const std::string& line)
             long long data = std::max(static_cast<long long>(end) - wav.headerBytes, 0LL);
             data -= data % SoundCapture::kBytesPerSampleFrame;
             const std::vector<Uint8> header = wavHeader(data, wav.rate, wav.rf64);
-            const bool fixed = ftruncate(wav.fd, static_cast<off_t>(wav.headerBytes + data)) == 0 &&
-                               pwrite(wav.fd, header.data(), header.size(), 0) == static_cast<ssize_t>(header.size());
+            const bool fixed = ftruncate(wav.fd, static_cast<off_t>(wav.headerBytes + data)) == 0 && pwrite(wav.fd, header.data(), header.size(), 0) == static_cast<ssize_t>(header.size());
             left.push_back(wav.path + (fixed ? "" : " (its header could not be set)"));
         }
         struct stat info = {};
@@ -141,7 +140,13 @@ int signal() { return firstSignal.load(); }
 
 bool asked() { return firstSignal.load() != 0; }
 
-const char* signalName(int signal) { return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal"; }
+const char* signalName(int signal)
+{
+    if (signal == SIGINT) {
+        return "SIGINT";
+    }
+    return signal == SIGTERM ? "SIGTERM" : "a signal";
+}
 
 void unblockInChild()
 {

@@ -194,8 +194,7 @@ int h264Level(int width, int height, double fps)
         double macroblocksPerSecond;
         int frameMacroblocks;
     };
-    static const Level levels[] = {{42, 522240, 8704}, {51, 983040, 36864}, {52, 2073600, 36864},
-                                   {60, 4177920, 139264}, {61, 8355840, 139264}, {62, 16711680, 139264}};
+    static const Level levels[] = {{42, 522240, 8704}, {51, 983040, 36864}, {52, 2073600, 36864}, {60, 4177920, 139264}, {61, 8355840, 139264}, {62, 16711680, 139264}};
     const int macroblocks = ((width + 15) / 16) * ((height + 15) / 16);
     for (const Level& l : levels) {
         if (macroblocks <= l.frameMacroblocks && macroblocks * fps <= l.macroblocksPerSecond) {
@@ -207,7 +206,9 @@ int h264Level(int width, int height, double fps)
 
 int h264References(int level, int width, int height, int most)
 {
-    const int dpbMacroblocks = level <= 42 ? 32768 : level <= 50 ? 110400 : level <= 52 ? 184320 : 696320;
+    const int dpbMacroblocks = level <= 42 ? 32768 : level <= 50 ? 110400
+        : level <= 52                                            ? 184320
+                                                                 : 696320;
     const int macroblocks = ((width + 15) / 16) * ((height + 15) / 16);
     return std::max(1, std::min({most, dpbMacroblocks / macroblocks, 16}));
 }
@@ -215,8 +216,7 @@ int h264References(int level, int width, int height, int most)
 std::string refuseVideoArgs(const std::vector<std::string>& args)
 {
     for (const std::string& arg : args) {
-        if (arg == "-vf" || arg == "-filter_complex" || arg == "-lavfi" || arg.rfind("-filter:v", 0) == 0 ||
-            arg == "-filter") {
+        if (arg == "-vf" || arg == "-filter_complex" || arg == "-lavfi" || arg.rfind("-filter:v", 0) == 0 || arg == "-filter") {
             return "--video-args: " + arg + " would replace the colour conversion the tags promise; give the filters with --video-filter FILTERS";
         }
     }
@@ -262,12 +262,7 @@ std::vector<std::string> VideoOutput::commandLine(const VideoSettings& s, int vi
         // the preset's 50, which holds 2160p well under 1.5 GB.
         const int level = h264Level(s.width, s.height, fps);
         const int gop = std::max(1, static_cast<int>(std::lround(fps / 2)));
-        args.insert(args.end(), {"-c:v", "libx264", "-preset", "slow", "-crf", "18", "-tune", "animation",
-                                 "-pix_fmt", "yuv420p", "-level:v", levelText(level),
-                                 "-refs", std::to_string(h264References(level, s.width, s.height, kMostReferences)),
-                                 "-bf", std::to_string(kMostBFrames), "-g", std::to_string(gop),
-                                 "-keyint_min", std::to_string(gop), "-sc_threshold", "0", "-flags", "+cgop",
-                                 "-rc-lookahead", "20"});
+        args.insert(args.end(), {"-c:v", "libx264", "-preset", "slow", "-crf", "18", "-tune", "animation", "-pix_fmt", "yuv420p", "-level:v", levelText(level), "-refs", std::to_string(h264References(level, s.width, s.height, kMostReferences)), "-bf", std::to_string(kMostBFrames), "-g", std::to_string(gop), "-keyint_min", std::to_string(gop), "-sc_threshold", "0", "-flags", "+cgop", "-rc-lookahead", "20"});
     }
     args.insert(args.end(), {"-c:a", "aac", "-b:a", "384k",
                              // The index at the front, so a site can start playing before it has the whole file.

@@ -20,13 +20,16 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 #include <thread>
 #include <vector>
-#include <sys/types.h>
 
 class OutputFile;
 
-enum class VideoQuality { Upload, Master };
+enum class VideoQuality {
+    Upload,
+    Master
+};
 
 struct VideoSettings {
     std::string path;

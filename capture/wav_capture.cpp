@@ -265,8 +265,7 @@ bool SoundCapture::fixHeader(std::string& error)
     data -= data % kBytesPerSampleFrame;
     data = std::min(data, keepFrames.load() * kBytesPerSampleFrame);
     const std::vector<Uint8> header = wavHeader(data, sinks.rate, largeFile);
-    if (ftruncate(wavFd, static_cast<off_t>(headerBytes + data)) != 0 ||
-        pwrite(wavFd, header.data(), header.size(), 0) != static_cast<ssize_t>(header.size())) {
+    if (ftruncate(wavFd, static_cast<off_t>(headerBytes + data)) != 0 || pwrite(wavFd, header.data(), header.size(), 0) != static_cast<ssize_t>(header.size())) {
         error = "cannot write " + sinks.wavPath + ": " + std::strerror(errno);
         return false;
     }
@@ -315,8 +314,7 @@ bool SoundCapture::finish(int stallSeconds, const std::function<void(double)>& r
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.3f s", static_cast<double>((finalFileBytes - headerBytes) / kBytesPerSampleFrame) / sinks.rate);
         if (wavError.load() != 0) {
-            error = "cannot write " + sinks.wavPath + ": " + std::strerror(wavError.load()) +
-                    (fixed ? " (its header now tells the " + std::string(seconds) + " it holds)" : "; nor fix its header: " + headerError);
+            error = "cannot write " + sinks.wavPath + ": " + std::strerror(wavError.load()) + (fixed ? " (its header now tells the " + std::string(seconds) + " it holds)" : "; nor fix its header: " + headerError);
             ok = false;
         } else if (!fixed) {
             error = headerError;
