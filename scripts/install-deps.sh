@@ -9,7 +9,7 @@ packages=(g++ cmake make pkg-config
           fonts-liberation xvfb x11-xkb-utils xauth xdotool imagemagick)
 web=(emscripten nodejs node-acorn chromium python3 ffmpeg)
 case "${1:-}" in
---tests) packages+=(libgtest-dev libbenchmark-dev libx11-dev "${web[@]}") ;;
+--tests) packages+=(libgtest-dev libbenchmark-dev libx11-dev clang-format "${web[@]}") ;;
 --web) packages+=("${web[@]}") ;;
 esac
 

@@ -33,8 +33,15 @@ double processorSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-enum class Route { Png, Raw, DrawOnly };
-enum class Way { Before, Now };
+enum class Route {
+    Png,
+    Raw,
+    DrawOnly
+};
+enum class Way {
+    Before,
+    Now
+};
 
 // Frames per processor-second of 5 s of the show from 80 s (both texts and
 // the three panes in view) at 60 fps.
@@ -78,8 +85,9 @@ double measure(Route route, Way way, const std::string& folder, int devNull)
             return writeRaw(rawStream, frame);
         };
         began = processorSeconds();
-        ok = playSpan(scene, screen, span, [](Uint32 ticks) { benchmarkTicks = ticks; },
-                      [](long long) { return true; }, take, PaneSpeed::Live);
+        ok = playSpan(
+            scene, screen, span, [](Uint32 ticks) { benchmarkTicks = ticks; },
+            [](long long) { return true; }, take, PaneSpeed::Live);
         ok = writer.finish() && ok;
     }
     std::fclose(rawStream);
