@@ -484,6 +484,33 @@ TEST(FrameScalerTest, EverySourcePixelGetsTheSameWidthBetweenBlackBars)
     EXPECT_FALSE(FrameScaler(800, 600, OutputSize{}).needed());
 }
 
+TEST(FrameScalerTest, TheFastWayGivesTheRulesBytes)
+{
+    // Noise, so every blend of four different values is met at every size.
+    RgbImage source;
+    source.width = 800;
+    source.height = 600;
+    Uint32 state = 12345;
+    for (int i = 0; i < 800 * 600 * 3; ++i) {
+        state = state * 1664525u + 1013904223u;
+        source.pixels.push_back(static_cast<Uint8>(state >> 24));
+    }
+    const OutputSize sizes[] = {{1920, 1080, 1440, 1080}, {2560, 1440, 1920, 1440}, {3840, 2160, 2880, 2160}};
+    for (const OutputSize& size : sizes) {
+        const FrameScaler scaler(800, 600, size);
+        RgbImage fast;
+        RgbImage byRule;
+        scaler.scale(source, fast);
+        scaler.scaleByRule(source, byRule);
+        ASSERT_EQ(byRule.pixels.size(), fast.pixels.size()) << size.width << "x" << size.height;
+        std::size_t differ = 0;
+        while (differ < fast.pixels.size() && fast.pixels[differ] == byRule.pixels[differ]) {
+            ++differ;
+        }
+        EXPECT_EQ(fast.pixels.size(), differ) << size.width << "x" << size.height << ": byte " << differ << " differs";
+    }
+}
+
 TEST(FrameScalerTest, BlendedEdgesRoundToNearest)
 {
     // One white column (source x = 1) over black. Output column `at` (after
