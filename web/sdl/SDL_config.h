@@ -1,8 +1,8 @@
 /* SDL 1.2's build configuration for the WebAssembly build (emscripten).
    Only the software parts of SDL are compiled: the core, events, file,
    stdlib, timer (its clock comes from web/sdl/SDL_systimer_web.c) and the
-   video surface code with its C blitters, over the dummy video, audio,
-   joystick and cdrom drivers, and the page's own audio driver. No threads,
+   video surface code with its C blitters, over the dummy video,
+   joystick and cdrom drivers and the page's own audio driver. No threads,
    no shared objects, no assembly. */
 #ifndef _SDL_config_h
 #define _SDL_config_h
