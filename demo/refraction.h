@@ -20,6 +20,8 @@
 
 #include <SDL/SDL.h>
 
+#include <cstdint>
+
 // --- The ripple's geometry, shared with ScrollScene's block-by-block pass ----
 
 constexpr int kBlockSize = 10;
@@ -38,6 +40,28 @@ constexpr Uint32 kDxColStep = 6;
 // two 64-bit words of coverage per row.
 constexpr int kMaxDirectSquare = 128;
 
+// --- The block map ----------------------------------------------------------------
+
+// Which block last reaches each work pixel depends only on the phase, as long
+// as nothing cuts a block. So the map is made once per phase and shared by
+// every square rebuilt in it: for each work pixel, the displacement of its
+// last block, and where that block reads it from as an offset from the
+// square's corner on a screen of the given row length in pixels.
+struct RippleMap {
+    static constexpr Sint32 kUncovered = INT32_MIN;
+    bool built = false;
+    Uint32 phase = 0;
+    int blocks = 0;
+    int width = 0;
+    int height = 0;
+    int pitch = 0;
+    // How far any block can move: the largest table value over kOffsetDivisor.
+    int reach = 0;
+    Sint32 source[kMaxDirectSquare * kMaxDirectSquare];
+    Sint8 dx[kMaxDirectSquare * kMaxDirectSquare];
+    Sint8 dy[kMaxDirectSquare * kMaxDirectSquare];
+};
+
 // --- The direct pass --------------------------------------------------------------
 
 // True when a block blit from screen into work would be a plain copy of
@@ -50,7 +74,8 @@ bool canRebuildDirectly(const SDL_Surface* screen, const SDL_Surface* work);
 // Writes into work what the blocks x blocks block blits of a square at
 // (x, y) would leave, blocks being at most kMaxDirectSquare and the phase
 // already reduced into the sine half. waveTable is the scene's table: sine
-// half, then cosine half, each halfSize entries. Locks and unlocks both surfaces as the lock
-// rule says; neither is left locked.
+// half, then cosine half, each halfSize entries. map is remade when its
+// phase, size or screen differ, so one map serves every square of a frame.
+// Locks and unlocks both surfaces as the lock rule says; neither is left locked.
 void rebuildSquare(SDL_Surface* screen, SDL_Surface* work, Sint16 x, Sint16 y, int blocks, Uint32 phase,
-                   const Sint32* waveTable, Uint32 halfSize, Uint16 black);
+                   const Sint32* waveTable, Uint32 halfSize, Uint16 black, RippleMap& map);

@@ -56,6 +56,7 @@ Uint32 scrollX()
 
 ScrollScene::ScrollScene()
 {
+    rippleMap = std::make_unique<RippleMap>();
     workSurface = SDL_CreateRGBSurface(SDL_HWSURFACE, kPaneSize, kPaneSize, kWorkDepth, 0, 0, 0, 0);
     font = loadFont(kFontPath, kFontPoints);
     firstText = TTF_RenderText_Solid(font, kEdition.firstMessage, kTextColour);
@@ -118,7 +119,7 @@ void ScrollScene::refractPane(const GlassPane& pane, SDL_Surface* target)
     const Uint32 phase = SDL_GetTicks() / kMsPerPhaseStep % kWaveHalf;
     const SDL_Rect square = pane.getPosition();
     const Uint16 black = static_cast<Uint16>(SDL_MapRGB(getScreen()->format, 0, 0, 0));
-    rebuildSquare(target, workSurface, square.x, square.y, kPaneSize, phase, waveTable, kWaveHalf, black);
+    rebuildSquare(target, workSurface, square.x, square.y, kPaneSize, phase, waveTable, kWaveHalf, black, *rippleMap);
     blit(square.x, square.y, workSurface, target);
     pane.draw(target);
 }

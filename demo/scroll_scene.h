@@ -4,9 +4,12 @@
 #pragma once
 
 #include "glass_pane.h"
+#include "refraction.h"
 
 #include <SDL/SDL.h>
 #include <SDL/SDL_ttf.h>
+
+#include <memory>
 
 class ScrollScene {
 public:
@@ -45,6 +48,8 @@ private:
     SDL_Surface* secondText = nullptr;
     TTF_Font* font = nullptr;
     Sint32 waveTable[kWaveTableSize];
+    // Made once per phase, shared by the panes drawn in it.
+    std::unique_ptr<RippleMap> rippleMap;
 
 public:
     // Only the pane moves of drawFrame, nothing drawn: runs the show up to a

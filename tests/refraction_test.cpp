@@ -366,6 +366,39 @@ TEST_F(RefractionTest, RebuiltSquareMatchesTheModel)
     }
 }
 
+// The direct pass makes one block map per phase and lends it to every pane
+// of that phase: panes wholly on the screen read it as it is, panes that
+// SDL's cut reaches look further back where their last block is cut away.
+// Three panes a phase, one after the other, each bending what the one
+// before left, on many phases.
+TEST_F(RefractionTest, PanesSharingAPhaseMatchTheModelOneAfterAnother)
+{
+    std::mt19937 random(2112);
+    const auto between = [&](int low, int high) { return low + static_cast<int>(random() % static_cast<Uint32>(high - low + 1)); };
+    for (int n = 0; n < 150; ++n) {
+        const Uint32 ticks = static_cast<Uint32>(random());
+        struct Place {
+            int x, y;
+        } places[3] = {
+            {between(0, kScreenW - kSquare - 9), between(0, kScreenH - kSquare - 9)},
+            {between(-kSquare - 12, 20), between(100, 300)},
+            {between(kScreenW - kSquare - 20, kScreenW + 12), between(kScreenH - kSquare - 20, kScreenH + 12)},
+        };
+        std::shuffle(std::begin(places), std::end(places), random);
+        Picture model = paintScreen(static_cast<Uint32>(n));
+        seams::setTicks(ticks);
+        std::ostringstream order;
+        for (const Place& place : places) {
+            blind.setPosition(place.x, place.y);
+            scene().refractPane(blind, getScreen());
+            refractModel(model, place.x, place.y, ticks);
+            order << " (" << place.x << ", " << place.y << ")";
+        }
+        const std::string mismatch = firstMismatch(model, readScreen());
+        ASSERT_EQ("", mismatch) << "panes at" << order.str() << ", tick count " << ticks;
+    }
+}
+
 TEST_F(RefractionTest, APaneWhollyOffTheScreenLeavesItUnchanged)
 {
     struct Place {
