@@ -3,13 +3,20 @@
 measurement, not a test: it prints figures and passes or fails nothing).
 
   measure.py WEB_BUILD [--edition en] [--seconds 20] [--rates raf 30 60 144 240]
+  measure.py WEB_BUILD --first-frame 10
 
 For each paint rate (raf: the browser's own; a number: ?hz=N, paints timed
 by the page at that rate), starts the show with a click, waits until the
 three panes are in view (10 s), then over --seconds of show counts passes,
 frames shown and pane steps (the page's glassReport), the program's own time
 on the page's thread, and the processor time of all chromium processes
-(/proc)."""
+(/proc), and the sound: buffers that came too late to play on time
+(underruns) and the least sound queued ahead of the ear.
+
+--first-frame N: N fresh browsers, one after the other, each opening the
+page, waiting for it to be ready, then (as a visitor reads the page first)
+two seconds more, and clicking: the time from the click to the first frame
+on the canvas, each and their median."""
 import argparse
 import os
 import sys
@@ -45,7 +52,8 @@ def tree_cpu_seconds(root):
 
 def snapshot(browser):
     report = browser.evaluate("({passes: glassReport.passes, shown: glassReport.shown, steps: glassReport.steps,"
-                              " busy: glassReport.busyMs, clock: glassReport.clockMs, blocked: glassReport.soundBlocked})")
+                              " busy: glassReport.busyMs, clock: glassReport.clockMs, blocked: glassReport.soundBlocked,"
+                              " underruns: glassReport.underruns, lead: glassReport.minLeadMs})")
     report["wall"] = time.time()
     report["cpu"] = tree_cpu_seconds(browser.process.pid)
     return report
@@ -76,6 +84,28 @@ def drift(browser, base, args):
     return 0
 
 
+def first_frames(base, args):
+    times = []
+    for _ in range(args.first_frame):
+        browser = Browser()
+        try:
+            browser.open_page()
+            browser.navigate(web_test.page_url(base, "site-" + args.edition))
+            web_test.wait_for(browser, "window.glassReport && glassReport.state === 'ready'", "the page")
+            time.sleep(2)
+            web_test.click_start(browser)
+            web_test.wait_for(browser, "glassReport.firstFrameMs !== null", "the first frame")
+            times.append(browser.evaluate("glassReport.firstFrameMs"))
+        finally:
+            browser.close()
+    ordered = sorted(times)
+    middle = len(ordered) // 2
+    median = ordered[middle] if len(ordered) % 2 else (ordered[middle - 1] + ordered[middle]) / 2
+    print("click to first frame, %d fresh browsers: %s ms; median %.1f ms" % (
+        len(times), ", ".join("%.1f" % t for t in times), median))
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("web_build")
@@ -86,15 +116,22 @@ def main():
                         help="instead: play this many seconds and print how far the show's clock and the"
                              " audio clock's position of the music drift apart")
     parser.add_argument("--rates", nargs="+", default=["raf", "30", "60", "144", "240"])
+    parser.add_argument("--first-frame", type=int, default=0,
+                        help="instead: the time from the click to the first frame in this many fresh browsers")
     args = parser.parse_args()
     server, base = web_test.serve(os.path.abspath(args.web_build))
+    if args.first_frame:
+        try:
+            return first_frames(base, args)
+        finally:
+            server.shutdown()
     browser = Browser()
     try:
         browser.open_page()
         if args.drift:
             return drift(browser, base, args)
         print("rate  passes/s  frames/s  steps/s(px/s)  program ms/pass  program ms/frame  chromium cpu%  "
-              "chromium ms/frame  clock s/s")
+              "chromium ms/frame  clock s/s  underruns  least sound ahead")
         for rate in args.rates:
             query = "" if rate == "raf" else "?hz=" + rate
             browser.navigate(web_test.page_url(base, "site-" + args.edition, query))
@@ -111,9 +148,10 @@ def main():
             passes, shown, steps = b["passes"] - a["passes"], b["shown"] - a["shown"], b["steps"] - a["steps"]
             busy, cpu = b["busy"] - a["busy"], b["cpu"] - a["cpu"]
             clock = (b["clock"] - a["clock"]) / 1000
-            print("%-5s %8.1f  %8.1f  %13.1f  %15.2f  %16.2f  %13.0f  %17.2f  %9.3f%s" % (
+            print("%-5s %8.1f  %8.1f  %13.1f  %15.2f  %16.2f  %13.0f  %17.2f  %9.3f  %9d  %s%s" % (
                 rate, passes / wall, shown / wall, steps / wall, busy / max(passes, 1), busy / max(shown, 1),
-                100 * cpu / wall, 1000 * cpu / max(shown, 1), clock / wall, "  (sound blocked)" if b["blocked"] else ""),
+                100 * cpu / wall, 1000 * cpu / max(shown, 1), clock / wall, b["underruns"],
+                "-" if b["lead"] is None else "%.0f ms" % b["lead"], "  (sound blocked)" if b["blocked"] else ""),
                 flush=True)
     finally:
         browser.close()
