@@ -7,8 +7,9 @@
    so the page receives exactly the bytes a native device would. */
 #include "SDL_config.h"
 
-#include "../../third_party/SDL-1.2.15/src/audio/SDL_sysaudio.h"
 #include "SDL_audio.h"
+/* SDL's driver interface, which needs SDL_audio.h first. */
+#include "../../third_party/SDL-1.2.15/src/audio/SDL_sysaudio.h"
 
 #include "../glue.h"
 
