@@ -19,8 +19,9 @@
   const WASM = "glass_show.wasm.gz";
   // Fetched gz'ed, unpacked into the program's files under their own names.
   const DATA_FILES = ["res/glass.dat", "res/glass2.dat", "res/glass3.dat", "res/zak.dat", "res/texts.dat"];
-  // How long the page waits for the browser to let sound play after the click.
-  const SOUND_WAIT_MS = 400;
+  // How long the page waits for the browser to let sound play after the click
+  // (a browser that refuses says so at once; this is for one that never answers).
+  const SOUND_WAIT_MS = 1000;
   // Sound queued ahead of the ear. A hidden tab's timers may come only once a
   // second, and a busy machine may hold the page's thread for a while.
   const SOUND_LEAD_S = 2;
