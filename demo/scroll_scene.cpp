@@ -44,6 +44,8 @@ constexpr double kWaveAmplitude = 120.0;
 constexpr double kRoughPi = 3.1415;
 constexpr double kEntriesPerHalfTurn = 500;
 
+ScrollScene* runningScene = nullptr;
+
 // Where a text's left edge lies now. The subtraction wraps modulo 2^32 and
 // blit keeps only the low 16 bits, so the scroll repeats every 65536 * 6 ms
 // without anything ever resetting it.
@@ -56,6 +58,7 @@ Uint32 scrollX()
 
 ScrollScene::ScrollScene()
 {
+    runningScene = this;
     rippleMap = std::make_unique<RippleMap>();
     workSurface = SDL_CreateRGBSurface(SDL_HWSURFACE, kPaneSize, kPaneSize, kWorkDepth, 0, 0, 0, 0);
     font = loadFont(kFontPath, kFontPoints);
@@ -74,6 +77,9 @@ ScrollScene::ScrollScene()
 
 ScrollScene::~ScrollScene()
 {
+    if (runningScene == this) {
+        runningScene = nullptr;
+    }
     SDL_FreeSurface(workSurface);
     SDL_FreeSurface(firstText);
     SDL_FreeSurface(secondText);
@@ -149,6 +155,8 @@ void ScrollScene::refractPaneByBlocks(const GlassPane& pane, SDL_Surface* target
     }
     pane.draw(target);
 }
+
+ScrollScene* ScrollScene::running() { return runningScene; }
 
 void ScrollScene::movePanes()
 {

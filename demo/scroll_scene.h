@@ -53,6 +53,10 @@ private:
 
 public:
     // Only the pane moves of drawFrame, nothing drawn: runs the show up to a
-    // moment cheaply, for a capture that starts late in it.
+    // moment cheaply, for a capture that starts late in it, or between the
+    // frames a page shows.
     void movePanes();
+    // The scene that exists now (the program makes one at a time), or null:
+    // for glue that moves the panes between the frames the program draws.
+    static ScrollScene* running();
 };

@@ -6,7 +6,8 @@
 #         -DEDITION=en "-DEDITION_NAME=English edition" -P assemble_site.cmake
 file(REMOVE_RECURSE ${SITE})
 file(MAKE_DIRECTORY ${SITE}/res)
-file(COPY ${PAGE}/index.html ${PAGE}/show.js ${PAGE}/show.css ${PROGRAM}/glass_show.js DESTINATION ${SITE})
+file(COPY ${PAGE}/index.html ${PAGE}/show.js ${PAGE}/screen.js ${PAGE}/show.css ${PROGRAM}/glass_show.js
+     DESTINATION ${SITE})
 # The picture that chats show beside a shared link.
 file(COPY ${PREVIEW} DESTINATION ${SITE})
 

@@ -43,6 +43,8 @@ void glass_web_clock_next_pass(void)
     frozen = 1;
 }
 
+Uint32 glass_web_clock_now(void) { return readClock(); }
+
 void glass_web_clock_next_pass_at(Uint32 ticks)
 {
     if (ticks > passTicks) {

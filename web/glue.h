@@ -20,8 +20,17 @@ void glass_web_clock_start(void);
    the clock once, so everything in one pass sees the same tick count. */
 void glass_web_clock_next_pass(void);
 /* The same, the next pass reading `ticks` (the moment it was timed for,
-   which has just passed). */
+   which has just passed); never earlier than the pass before. */
 void glass_web_clock_next_pass_at(Uint32 ticks);
+/* The clock now, leaving the passes' tick count as it is. */
+Uint32 glass_web_clock_now(void);
+
+/* --- The scene (web/panes.cpp) ----------------------------------------- */
+/* Moves the running scene's panes as a pass at the current tick count would,
+   drawing nothing. */
+void glass_web_move_panes(void);
+/* The first (blue) pane's left edge, for the page's speed figures. */
+int glass_web_blue_pane_x(void);
 
 /* --- Imports from the page (web/library.js) ------------------------------ */
 /* Milliseconds of the show's clock (the music's position once it plays). */
@@ -32,6 +41,11 @@ double glass_web_clock_ms(void);
 int glass_web_wait(double dueMs, int immediate);
 /* Puts the RGBA picture (800 x 600, 4 bytes a pixel) on the canvas. */
 void glass_web_show(const Uint8* rgba, int width, int height);
+/* 1 when the page takes the screen's 5-6-5 pixels as they are (it has
+   proven that its widening equals the capture's), 0 when it wants RGBA. */
+int glass_web_takes_565(void);
+/* Puts the 5-6-5 pixels (width x height, rows packed) on the canvas. */
+void glass_web_show_565(const Uint16* pixels, int width, int height);
 /* Test builds: hands the page the RGB24 bytes of frame k. */
 void glass_web_frame(int k, const Uint8* rgb, int length);
 /* The music has started (its first sample is the next one mixed): the page
@@ -43,8 +57,10 @@ void glass_web_music_stop(void);
 void glass_web_await_start(void);
 /* The program has stopped SDL: its run is over. */
 void glass_web_ended(void);
-/* Counts a pass for the page's speed figures: panesMoved is 1 when the pass moved the panes. */
-void glass_web_pass(int panesMoved, int shown);
+/* Counts a pass for the page's speed figures: panesMoved is 1 when the pass
+   moved the panes, drawn when it drew a frame, shown when that reached the
+   canvas; blueX is where the blue pane stands after it. */
+void glass_web_pass(int panesMoved, int shown, int drawn, int blueX);
 
 /* --- Exports to the page ------------------------------------------------ */
 /* The sound device (web/sdl/SDL_audio_web.c): the size of one pull in

@@ -12,6 +12,12 @@ mergeInto(LibraryManager.library, {
   glass_web_show: function (rgba, width, height) {
     Module.glass.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
   },
+  glass_web_takes_565: function () {
+    return Module.glass.takes565();
+  },
+  glass_web_show_565: function (pixels, width, height) {
+    Module.glass.show565(HEAPU16.subarray(pixels >> 1, (pixels >> 1) + width * height));
+  },
   glass_web_frame: function (k, rgb, length) {
     Module.glass.frame(k, HEAPU8.subarray(rgb, rgb + length));
   },
@@ -29,7 +35,7 @@ mergeInto(LibraryManager.library, {
   glass_web_ended: function () {
     Module.glass.ended();
   },
-  glass_web_pass: function (panesMoved, shown) {
-    Module.glass.pass(panesMoved, shown);
+  glass_web_pass: function (panesMoved, shown, drawn, blueX) {
+    Module.glass.pass(panesMoved, shown, drawn, blueX);
   },
 });

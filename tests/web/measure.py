@@ -3,15 +3,21 @@
 measurement, not a test: it prints figures and passes or fails nothing).
 
   measure.py WEB_BUILD [--edition en] [--seconds 20] [--rates raf 30 60 144 240]
+             [--throttle 1 4 6] [--screen 2d]
   measure.py WEB_BUILD --first-frame 10
 
-For each paint rate (raf: the browser's own; a number: ?hz=N, paints timed
-by the page at that rate), starts the show with a click, waits until the
-three panes are in view (10 s), then over --seconds of show counts passes,
-frames shown and pane steps (the page's glassReport), the program's own time
-on the page's thread, and the processor time of all chromium processes
-(/proc), and the sound: buffers that came too late to play on time
-(underruns) and the least sound queued ahead of the ear.
+For each processor slow-down (chromium's Emulation.setCPUThrottlingRate, the
+usual stand-in for a mid-range phone at 4 and a low-end one at 6) and each
+paint rate (raf: the browser's own; a number: ?hz=N, paints timed by the
+page at that rate), starts the show with a click, waits until the three
+panes are in view (10 s), then over --seconds of show counts passes (frames
+drawn, and moves of the panes between paints that draw nothing), frames
+shown, the blue pane's travel and pane steps (the page's glassReport), the
+program's own time on the page's thread, and the processor time of all
+chromium processes (/proc). --screen 2d takes the page's 2D road to the
+canvas instead of WebGL (web/page/screen.js). The sound: buffers that came
+too late to play on time (underruns) and the least sound queued ahead of
+the ear.
 
 --first-frame N: N fresh browsers, one after the other, each opening the
 page, waiting for it to be ready, then (as a visitor reads the page first)
@@ -52,6 +58,7 @@ def tree_cpu_seconds(root):
 
 def snapshot(browser):
     report = browser.evaluate("({passes: glassReport.passes, shown: glassReport.shown, steps: glassReport.steps,"
+                              " drawn: glassReport.drawn, blue: glassReport.blueTravel,"
                               " busy: glassReport.busyMs, clock: glassReport.clockMs, blocked: glassReport.soundBlocked,"
                               " underruns: glassReport.underruns, lead: glassReport.minLeadMs})")
     report["wall"] = time.time()
@@ -115,7 +122,9 @@ def main():
     parser.add_argument("--drift", type=float, default=0,
                         help="instead: play this many seconds and print how far the show's clock and the"
                              " audio clock's position of the music drift apart")
-    parser.add_argument("--rates", nargs="+", default=["raf", "30", "60", "144", "240"])
+    parser.add_argument("--rates", nargs="+", default=["raf"])
+    parser.add_argument("--throttle", nargs="+", type=float, default=[1, 4, 6])
+    parser.add_argument("--screen", choices=["webgl", "2d"], default="webgl")
     parser.add_argument("--first-frame", type=int, default=0,
                         help="instead: the time from the click to the first frame in this many fresh browsers")
     args = parser.parse_args()
@@ -130,29 +139,36 @@ def main():
         browser.open_page()
         if args.drift:
             return drift(browser, base, args)
-        print("rate  passes/s  frames/s  steps/s(px/s)  program ms/pass  program ms/frame  chromium cpu%  "
-              "chromium ms/frame  clock s/s  underruns  least sound ahead")
-        for rate in args.rates:
-            query = "" if rate == "raf" else "?hz=" + rate
-            browser.navigate(web_test.page_url(base, "site-" + args.edition, query))
-            web_test.wait_for(browser, "window.glassReport && glassReport.state === 'ready'", "the page")
-            web_test.click_start(browser)
-            web_test.wait_for(browser, "glassReport.state === 'running' && glassReport.shown > 0", "frames")
-            time.sleep(args.settle)
-            a = snapshot(browser)
-            time.sleep(args.seconds)
-            b = snapshot(browser)
-            web_test.escape(browser)
-            web_test.wait_for(browser, "glassReport.state === 'ended'", "the end")
-            wall = b["wall"] - a["wall"]
-            passes, shown, steps = b["passes"] - a["passes"], b["shown"] - a["shown"], b["steps"] - a["steps"]
-            busy, cpu = b["busy"] - a["busy"], b["cpu"] - a["cpu"]
-            clock = (b["clock"] - a["clock"]) / 1000
-            print("%-5s %8.1f  %8.1f  %13.1f  %15.2f  %16.2f  %13.0f  %17.2f  %9.3f  %9d  %s%s" % (
-                rate, passes / wall, shown / wall, steps / wall, busy / max(passes, 1), busy / max(shown, 1),
-                100 * cpu / wall, 1000 * cpu / max(shown, 1), clock / wall, b["underruns"],
-                "-" if b["lead"] is None else "%.0f ms" % b["lead"], "  (sound blocked)" if b["blocked"] else ""),
-                flush=True)
+        print("rate  slowed  passes/s  drawn/s  frames/s  blue px/s  steps/s  program ms/frame  chromium cpu%  "
+              "chromium ms/frame  clock s/s  road  underruns  least sound ahead")
+        for throttle in args.throttle:
+            for rate in args.rates:
+                query = [] if rate == "raf" else ["hz=" + rate]
+                if args.screen == "2d":
+                    query.append("screen=2d")
+                browser.navigate(web_test.page_url(base, "site-" + args.edition, "?" + "&".join(query) if query else ""))
+                web_test.wait_for(browser, "window.glassReport && glassReport.state === 'ready'", "the page")
+                browser.send("Emulation.setCPUThrottlingRate", {"rate": throttle})
+                web_test.click_start(browser)
+                web_test.wait_for(browser, "glassReport.state === 'running' && glassReport.shown > 0", "frames")
+                time.sleep(args.settle)
+                a = snapshot(browser)
+                time.sleep(args.seconds)
+                b = snapshot(browser)
+                road = browser.evaluate("glassReport.screen.road")
+                browser.send("Emulation.setCPUThrottlingRate", {"rate": 1})
+                web_test.escape(browser)
+                web_test.wait_for(browser, "glassReport.state === 'ended'", "the end")
+                wall = b["wall"] - a["wall"]
+                passes, shown, steps = b["passes"] - a["passes"], b["shown"] - a["shown"], b["steps"] - a["steps"]
+                drawn, blue = b["drawn"] - a["drawn"], b["blue"] - a["blue"]
+                busy, cpu = b["busy"] - a["busy"], b["cpu"] - a["cpu"]
+                clock = (b["clock"] - a["clock"]) / 1000
+                print("%-5s %5.0fx  %8.1f  %7.1f  %8.1f  %9.1f  %7.1f  %16.2f  %13.0f  %17.2f  %9.3f  %s  %9d  %s%s" % (
+                    rate, throttle, passes / wall, drawn / wall, shown / wall, blue / wall, steps / wall,
+                    busy / max(shown, 1), 100 * cpu / wall, 1000 * cpu / max(shown, 1), clock / wall, road,
+                    b["underruns"], "-" if b["lead"] is None else "%.0f ms" % b["lead"],
+                    "  (sound blocked)" if b["blocked"] else ""), flush=True)
     finally:
         browser.close()
         server.shutdown()

@@ -23,7 +23,15 @@ opened as a file, and the sound kept blocked each say so on the page; and, on
 a clock the test moves by hand, the panes' speed at several paint rates, a
 restart from the show's start, Escape acting on its press, keys with Ctrl,
 Alt or Meta left to the browser, no passes in a hidden tab, and the buttons a
-tap brings on a touch screen."""
+tap brings on a touch screen.
+
+The test build runs on the page's WebGL road (?screen=webgl) in an 800 x 600
+window: the page's own proof that the GPU widens all 65,536 5-6-5 values as the
+capture does must pass, and every 60th frame read back from the canvas must
+equal the capture's. Screenshots of the shipped page at 1.8 times on a 1080p
+screen and on a phone go to WEB_BUILD/screenshots/."""
+import base64
+
 import argparse
 import functools
 import hashlib
@@ -144,12 +152,21 @@ def escape(browser):
     browser.key("Escape", "Escape", 27)
 
 
+def window_size(browser, width, height, ratio=1, mobile=False):
+    browser.send("Emulation.setDeviceMetricsOverride",
+                 {"width": width, "height": height, "deviceScaleFactor": ratio, "mobile": mobile})
+
+
 def test_frames(browser, base, native, edition, count):
     browser.events()
-    browser.navigate(page_url(base, "site-test-" + edition, "?autostart&mixcheck=%d" % MIX_CHECK_SAMPLES))
+    window_size(browser, 800, 600)
+    browser.navigate(page_url(base, "site-test-" + edition,
+                              "?autostart&screen=webgl&mixcheck=%d" % MIX_CHECK_SAMPLES))
     wait_for(browser, "window.glassReport && glassReport.hashes.filter(Boolean).length >= %d" % count,
              "%d frames of the test build" % count)
     page = browser.evaluate("glassReport.hashes.slice(0, %d)" % count)
+    canvas = browser.evaluate("glassReport.canvasHashes")
+    screen = browser.evaluate("glassReport.screen")
     wait_for(browser, "glassReport.mixHashes", "the mixer's sound in the test build")
     page_mix = browser.evaluate("glassReport.mixHashes")
     escape(browser)
@@ -160,6 +177,15 @@ def test_frames(browser, base, native, edition, count):
     check(not differing, "%s: %d frames in a row equal the capture's%s" % (
         edition, count, "" if not differing else " (first differing frame %d of %d differing)" % (
             differing[0], len(differing))))
+    check(screen["road"] == "webgl" and screen["proof"]["differing"] == 0,
+          "%s: the GPU widens all 65,536 5-6-5 values as the capture does, so the page takes WebGL %s" % (
+              edition, screen))
+    read = sorted(int(k) for k in canvas if int(k) < len(native_hashes))
+    wrong = [k for k in read if canvas[str(k)] != native_hashes[k]]
+    check(len(read) >= count // 60 and not wrong,
+          "%s: %d frames read back from the WebGL canvas equal the capture's%s" % (
+              edition, len(read), " (differing: %s)" % wrong[:5] if wrong else ""))
+    browser.send("Emulation.clearDeviceMetricsOverride")
     native_mix = capture_mix_hashes(native, edition, MIX_CHECK_SAMPLES)
     differing = [k for k in range(len(native_mix)) if k >= len(page_mix) or page_mix[k] != native_mix[k]]
     check(len(native_mix) == len(page_mix) and not differing,
@@ -186,6 +212,11 @@ def test_page(browser, base, edition):
                  "30 frames on the canvas (run %d)" % run)
         wait_for(browser, "glassReport.soundChunks > 0 || glassReport.soundBlocked", "sound to be queued")
         report = browser.evaluate("glassReport")
+        # The panes move between paints, but only the paints draw: every
+        # frame drawn but the first (drawn before any paint) is shown.
+        check(report["drawn"] - report["shown"] <= 1 and report["passes"] > report["drawn"],
+              "%s: run %d draws only frames that are shown (%d drawn, %d shown, %d moves of the panes between)" % (
+                  edition, run, report["drawn"], report["shown"], report["passes"] - report["drawn"]))
         check(report["firstFrameMs"] is not None, "%s: run %d shows frames, the first %.0f ms after the click%s" % (
             edition, run, report["firstFrameMs"] or -1, ", sound blocked" if report["soundBlocked"] else
             ", %d buffers of sound queued" % report["soundChunks"]))
@@ -221,24 +252,21 @@ def run_clock(browser, ms, step_ms=3, hz=60):
 
 def test_by_hand(browser, base):
     """The shipped page on a clock the test moves (?clock=manual): its paints
-    and the panes' timer come only when the test says, the timer noticed up to
-    a few milliseconds late as real timers are, so nothing depends on how fast
-    this machine is."""
+    come only when the test says, so nothing depends on how fast this machine is."""
     browser.events()
     browser.navigate(page_url(base, "site-en", "?clock=manual&autostart"))
     wait_for(browser, "window.glassReport && glassReport.state === 'running' && glassReport.passes > 0",
              "the show on the hand-driven clock")
     # The panes step once every 11 ms of the show's clock (90.9 a second)
-    # whatever the paint rate, and the page runs a pass for each paint and
-    # each step, not more; timers noticed late must not slow the panes.
+    # whatever the paint rate, and the page runs a pass for each paint and a
+    # move for each step, not more.
     for hz, step_ms in ((60, 3), (30, 1), (144, 2)):
         before = run_clock(browser, 0)
         after = run_clock(browser, 1100, step_ms, hz)
         steps, passes = after["steps"] - before["steps"], after["passes"] - before["passes"]
-        check(96 <= steps <= 101 and passes <= steps + hz * 1.1 + 2 and not after["spinning"],
-              "panes at %d paints a second, the timer noticed every %d ms: %d steps in 1.1 s of show"
-              " (100 at most; a paint between the gate and a late timer may step them a little late),"
-              " %d passes%s" % (hz, step_ms, steps, passes,
+        check(99 <= steps <= 101 and passes <= steps + hz * 1.1 + 2 and not after["spinning"],
+              "panes at %d paints a second, the clock moved %d ms at a time: %d steps in 1.1 s of show"
+              " (expected 100), %d passes and moves%s" % (hz, step_ms, steps, passes,
                                                 ", passes without end at one moment" if after["spinning"] else ""))
     # Keys with Ctrl, Alt or Meta are the browser's: the show goes on, and
     # Ctrl+F does not touch full screen.
@@ -297,6 +325,40 @@ def test_by_hand(browser, base):
     check(ended["state"] == "ended", "the end button ends the show (%s)" % ended["state"])
     errors = console_errors(browser.events())
     check(not errors, "no console errors on the hand-driven clock %s" % errors[:3])
+
+
+def test_screenshots(browser, base, web_build):
+    """The shipped page on the WebGL road at sizes that are not whole multiples:
+    the canvas has the device pixels it covers (the browser scales nothing),
+    and a screenshot of each, 12 s into the show, goes to WEB_BUILD/screenshots/."""
+    folder = os.path.join(web_build, "screenshots")
+    os.makedirs(folder, exist_ok=True)
+    sizes = [
+        ("1080p", 1920, 1080, 1, False, [1440, 1080]),  # 1.8 times
+        ("phone", 844, 390, 3, True, [1560, 1170]),  # a phone held sideways, 1.95 times
+    ]
+    for name, width, height, ratio, mobile, canvas_size in sizes:
+        window_size(browser, width, height, ratio, mobile)
+        try:
+            browser.navigate(page_url(base, "site-en", "?screen=webgl"))
+            wait_for(browser, "window.glassReport && glassReport.state === 'ready'", "the page at " + name)
+            click_start(browser)
+            wait_for(browser, "glassReport.state === 'running' && glassReport.clockMs >= 12000",
+                     "12 s of show at " + name)
+            got = browser.evaluate("(() => { const c = document.getElementById('screen');"
+                                   " return [c.width, c.height, glassReport.screen.road]; })()")
+            check(got == canvas_size + ["webgl"], "%s: the canvas has the %d x %d device pixels it covers, %s" % (
+                name, canvas_size[0], canvas_size[1], got))
+            shot = browser.send("Page.captureScreenshot", {"format": "png"})
+            path = os.path.join(folder, "page-%s.png" % name)
+            with open(path, "wb") as file:
+                file.write(base64.b64decode(shot["data"]))
+            print("      screenshot: " + path, flush=True)
+            escape(browser)
+            wait_for(browser, "glassReport.state === 'ended'", "Escape at " + name)
+        finally:
+            browser.send("Emulation.clearDeviceMetricsOverride")
+    browser.events()
 
 
 def test_bad_files(browser, web_build):
@@ -437,6 +499,7 @@ def main():
             test_frames(browser, base, native, edition, args.frames)
             test_page(browser, base, edition)
             test_size(web_build, edition)
+        test_screenshots(browser, base, web_build)
         test_by_hand(browser, base)
         test_bad_files(browser, web_build)
         test_unwelcoming_browser(browser, base)

@@ -55,6 +55,9 @@
     passes: 0,
     steps: 0,
     shown: 0,
+    drawn: 0,
+    blueTravel: 0, // pixels the blue pane has moved across
+    screen: null, // how the screen reaches the canvas (web/page/screen.js)
     busyMs: 0,
     clockMs: 0,
     audioMs: null,
@@ -96,6 +99,7 @@
     return;
   }
   const AudioContextClass = window.AudioContext || window.webkitAudioContext;
+  report.screen = window.glassScreen.attach(canvas);
 
   // --- Loading, before the click --------------------------------------------
   function progress(bytes) {
@@ -496,31 +500,43 @@
       wakeUp(paint ? 1 : 0);
     };
     cancelPaint = requestPaint(() => finish(true));
-    cancelTimer = whenClockReaches(dueMs, () => finish(false));
+    cancelTimer = dueMs < 0 ? () => {} : whenClockReaches(dueMs, () => finish(false));
   }
 
-  let context2d = null;
   let clickTime = 0;
-  function show(rgba, width, height) {
-    if (!context2d) {
-      context2d = canvas.getContext("2d", { alpha: false });
-    }
-    const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
-    context2d.putImageData(new ImageData(pixels, width, height), 0, 0);
+  function shownNow() {
     if (report.firstFrameMs === null) {
       report.firstFrameMs = performance.now() - clickTime;
     }
   }
+  function show(rgba, width, height) {
+    window.glassScreen.showRgba(rgba, width, height);
+    shownNow();
+  }
+  function show565(pixels) {
+    window.glassScreen.show565(pixels);
+    shownNow();
+  }
 
-  // Test build: each frame's RGB24 bytes, hashed as the test hashes the capture's.
+  // Test build: each frame's RGB24 bytes, hashed as the test hashes the
+  // capture's; and every 60th frame, what reached the canvas on the WebGL road.
+  const hex = (digest) => Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, "0")).join("");
+  report.canvasHashes = {};
   function frame(k, rgb) {
     const copy = rgb.slice();
+    const canvasRgb = k % 60 === 0 ? window.glassScreen.readRgb() : null;
     pendingHash = crypto.subtle.digest("SHA-1", copy).then((digest) => {
-      report.hashes[k] = Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, "0")).join("");
+      report.hashes[k] = hex(digest);
+      return canvasRgb && crypto.subtle.digest("SHA-1", canvasRgb).then((d) => (report.canvasHashes[k] = hex(d)));
     });
   }
 
-  function pass(panesMoved, shown) {
+  let blueX = null;
+  function pass(panesMoved, shown, drawn, x) {
+    if (blueX !== null) {
+      report.blueTravel += Math.abs(x - blueX);
+    }
+    blueX = x;
     report.clockMs = lastClockMs;
     if (report.firstPassClockMs === null) report.firstPassClockMs = lastClockMs;
     // For the drift measurement: where the audio clock says the music is.
@@ -528,6 +544,7 @@
     report.passes += 1;
     report.steps += panesMoved;
     report.shown += shown;
+    report.drawn += drawn;
   }
 
   // --- The program: prepared before the click, started by it ---------------------
@@ -575,6 +592,8 @@
         clockMs,
         wait,
         show,
+        show565,
+        takes565: () => window.glassScreen.takes565(),
         frame,
         pass,
         musicStart,
@@ -633,7 +652,8 @@
     report.exitStatus = null;
     report.firstFrameMs = null;
     report.firstPassClockMs = null;
-    report.passes = report.steps = report.shown = report.busyMs = 0;
+    report.passes = report.steps = report.shown = report.drawn = report.blueTravel = report.busyMs = 0;
+    blueX = null;
     if (params.has("autostart")) clickTime = performance.now();
     wokeAt = 0;
     say("");
