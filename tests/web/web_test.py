@@ -264,9 +264,12 @@ def test_by_hand(browser, base):
         before = run_clock(browser, 0)
         after = run_clock(browser, 1100, step_ms, hz)
         steps, passes = after["steps"] - before["steps"], after["passes"] - before["passes"]
-        check(99 <= steps <= 101 and passes <= steps + hz * 1.1 + 2 and not after["spinning"],
-              "panes at %d paints a second, the clock moved %d ms at a time: %d steps in 1.1 s of show"
-              " (expected 100), %d passes and moves%s" % (hz, step_ms, steps, passes,
+        # Between the last paints before and after: the show's clock as they read it.
+        expected = (after["clock"] - before["clock"]) / 11
+        check(abs(steps - expected) <= 1.5 and passes <= steps + hz * 1.1 + 2 and not after["spinning"],
+              "panes at %d paints a second, the clock moved %d ms at a time: %d steps in %.0f ms of show"
+              " (expected %.1f), %d passes and moves%s" % (hz, step_ms, steps, after["clock"] - before["clock"],
+                                                           expected, passes,
                                                 ", passes without end at one moment" if after["spinning"] else ""))
     # Keys with Ctrl, Alt or Meta are the browser's: the show goes on, and
     # Ctrl+F does not touch full screen.
