@@ -127,8 +127,57 @@ void walkBlocks(const Wave& wave, const Cuts& cuts, int firstRow, int lastRow, i
     }
 }
 
-// The map of a square no cut touches: every block whole, the whole work surface open.
-void buildMap(RippleMap& map, const Wave& wave, int blocks, int width, int height, int pitch)
+// The map of a square no cut touches: every block whole, the whole work
+// surface open. The blocks are painted in their own order, each one's number
+// over those before it, on a canvas wide enough for any block whole: ten
+// plain stores a row, no test of what lies under them. What the work surface
+// sees of the canvas is then the last block of each pixel.
+void paintMap(RippleMap& map, const Wave& wave, int blocks, int width, int height, int pitch)
+{
+    constexpr int kSide = RippleMap::kCanvasSide;
+    constexpr int kPad = RippleMap::kCanvasPad;
+    std::fill(std::begin(map.canvas), std::end(map.canvas), RippleMap::kNoBlock);
+    const Uint32 halfSize = wave.halfSize;
+    for (int row = 0; row < blocks; ++row) {
+        const Uint32 r = static_cast<Uint32>(row);
+        Uint32 sineAt = (wave.phase + kDyRowStep * r) % halfSize;
+        Uint32 cosineAt = (wave.phase + kDxRowStep * r) % halfSize;
+        for (int col = 0; col < blocks; ++col) {
+            const Sint32 dy = wave.table[sineAt] / kOffsetDivisor;
+            const Sint32 dx = wave.table[halfSize + cosineAt] / kOffsetDivisor;
+            sineAt = sineAt + kDyColStep < halfSize ? sineAt + kDyColStep : sineAt + kDyColStep - halfSize;
+            cosineAt = cosineAt + kDxColStep < halfSize ? cosineAt + kDxColStep : cosineAt + kDxColStep - halfSize;
+            const Uint16 number = static_cast<Uint16>(row * blocks + col);
+            map.blockDx[number] = static_cast<Sint8>(dx);
+            map.blockDy[number] = static_cast<Sint8>(dy);
+            Uint16* to = map.canvas + (row + dy + kPad) * kSide + (col + dx + kPad);
+            for (int k = 0; k < kBlockSize; ++k, to += kSide) {
+                for (int j = 0; j < kBlockSize; ++j) {
+                    to[j] = number;
+                }
+            }
+        }
+    }
+    for (int v = 0; v < height; ++v) {
+        const Uint16* last = map.canvas + (v + kPad) * kSide + kPad;
+        for (int u = 0; u < width; ++u) {
+            const int i = v * width + u;
+            if (last[u] == RippleMap::kNoBlock) {
+                map.source[i] = RippleMap::kUncovered;
+                continue;
+            }
+            const Sint32 dx = map.blockDx[last[u]];
+            const Sint32 dy = map.blockDy[last[u]];
+            map.dx[i] = static_cast<Sint8>(dx);
+            map.dy[i] = static_cast<Sint8>(dy);
+            map.source[i] = (v - dy) * pitch + (u - dx);
+        }
+    }
+}
+
+// The same by walking the blocks last to first, for tables whose offsets
+// would reach past the painting canvas.
+void walkMap(RippleMap& map, const Wave& wave, int blocks, int width, int height, int pitch)
 {
     Cuts cuts;
     for (int i = 0; i < blocks; ++i) {
@@ -146,10 +195,19 @@ void buildMap(RippleMap& map, const Wave& wave, int blocks, int width, int heigh
         map.dy[i] = static_cast<Sint8>(dy);
         map.source[i] = (v - dy) * pitch + (u - dx);
     });
+}
+
+void buildMap(RippleMap& map, const Wave& wave, int blocks, int width, int height, int pitch)
+{
     if (!map.built) {
         const Sint32* const end = wave.table + 2 * wave.halfSize;
         const Sint32 largest = *std::max_element(wave.table, end, [](Sint32 a, Sint32 b) { return std::abs(a) < std::abs(b); });
         map.reach = std::abs(largest) / kOffsetDivisor;
+    }
+    if (map.reach <= RippleMap::kCanvasPad) {
+        paintMap(map, wave, blocks, width, height, pitch);
+    } else {
+        walkMap(map, wave, blocks, width, height, pitch);
     }
     map.built = true;
     map.phase = wave.phase;

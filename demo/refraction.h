@@ -60,6 +60,14 @@ struct RippleMap {
     Sint32 source[kMaxDirectSquare * kMaxDirectSquare];
     Sint8 dx[kMaxDirectSquare * kMaxDirectSquare];
     Sint8 dy[kMaxDirectSquare * kMaxDirectSquare];
+    // Where the map is made: each block's number painted over the blocks
+    // before it, on a canvas with room for blocks moved up to kCanvasPad.
+    static constexpr Uint16 kNoBlock = 0xffff;
+    static constexpr int kCanvasPad = 16;
+    static constexpr int kCanvasSide = kMaxDirectSquare + 2 * kCanvasPad + kBlockSize;
+    Uint16 canvas[kCanvasSide * kCanvasSide];
+    Sint8 blockDx[kMaxDirectSquare * kMaxDirectSquare];
+    Sint8 blockDy[kMaxDirectSquare * kMaxDirectSquare];
 };
 
 // --- The direct pass --------------------------------------------------------------

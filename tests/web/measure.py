@@ -14,10 +14,9 @@ panes are in view (10 s), then over --seconds of show counts passes (frames
 drawn, and moves of the panes between paints that draw nothing), frames
 shown, the blue pane's travel and pane steps (the page's glassReport), the
 program's own time on the page's thread, and the processor time of all
-chromium processes (/proc). --screen 2d takes the page's 2D road to the
-canvas instead of WebGL (web/page/screen.js). The sound: buffers that came
-too late to play on time (underruns) and the least sound queued ahead of
-the ear.
+chromium processes (/proc). --screen 2d or webgl forces the page's road to
+the canvas (web/page/screen.js), which it otherwise chooses itself. The sound: buffers that came too late to
+play on time (underruns) and the least sound queued ahead of the ear.
 
 --first-frame N: N fresh browsers, one after the other, each opening the
 page, waiting for it to be ready, then (as a visitor reads the page first)
@@ -124,7 +123,7 @@ def main():
                              " audio clock's position of the music drift apart")
     parser.add_argument("--rates", nargs="+", default=["raf"])
     parser.add_argument("--throttle", nargs="+", type=float, default=[1, 4, 6])
-    parser.add_argument("--screen", choices=["webgl", "2d"], default="webgl")
+    parser.add_argument("--screen", choices=["auto", "webgl", "2d"], default="auto")
     parser.add_argument("--first-frame", type=int, default=0,
                         help="instead: the time from the click to the first frame in this many fresh browsers")
     args = parser.parse_args()
@@ -139,13 +138,16 @@ def main():
         browser.open_page()
         if args.drift:
             return drift(browser, base, args)
-        print("rate  slowed  passes/s  drawn/s  frames/s  blue px/s  steps/s  program ms/frame  chromium cpu%  "
-              "chromium ms/frame  clock s/s  road  underruns  least sound ahead")
+        # The blue pane's speed per second of the show's clock, which follows
+        # the music as heard (and may run a little behind the wall clock when
+        # the sound stutters), and per second of wall time.
+        print("rate  slowed  passes/s  drawn/s  frames/s  blue px/show s  blue px/s  steps/s  program ms/frame  "
+              "chromium cpu%  chromium ms/frame  clock s/s  road  underruns  least sound ahead")
         for throttle in args.throttle:
             for rate in args.rates:
                 query = [] if rate == "raf" else ["hz=" + rate]
-                if args.screen == "2d":
-                    query.append("screen=2d")
+                if args.screen != "auto":
+                    query.append("screen=" + args.screen)
                 browser.navigate(web_test.page_url(base, "site-" + args.edition, "?" + "&".join(query) if query else ""))
                 web_test.wait_for(browser, "window.glassReport && glassReport.state === 'ready'", "the page")
                 browser.send("Emulation.setCPUThrottlingRate", {"rate": throttle})
@@ -164,8 +166,9 @@ def main():
                 drawn, blue = b["drawn"] - a["drawn"], b["blue"] - a["blue"]
                 busy, cpu = b["busy"] - a["busy"], b["cpu"] - a["cpu"]
                 clock = (b["clock"] - a["clock"]) / 1000
-                print("%-5s %5.0fx  %8.1f  %7.1f  %8.1f  %9.1f  %7.1f  %16.2f  %13.0f  %17.2f  %9.3f  %s  %9d  %s%s" % (
-                    rate, throttle, passes / wall, drawn / wall, shown / wall, blue / wall, steps / wall,
+                print("%-5s %5.0fx  %8.1f  %7.1f  %8.1f  %14.1f  %9.1f  %7.1f  %16.2f  %13.0f  %17.2f  %9.3f  %s  %9d  %s%s" % (
+                    rate, throttle, passes / wall, drawn / wall, shown / wall, blue / max(clock, 1e-9), blue / wall,
+                    steps / wall,
                     busy / max(shown, 1), 100 * cpu / wall, 1000 * cpu / max(shown, 1), clock / wall, road,
                     b["underruns"], "-" if b["lead"] is None else "%.0f ms" % b["lead"],
                     "  (sound blocked)" if b["blocked"] else ""), flush=True)
