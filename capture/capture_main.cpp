@@ -10,6 +10,7 @@
 #include "png_output.h"
 #include "show.h"
 #include "span_player.h"
+#include "stopping.h"
 #include "toolkit.h"
 #include "video_output.h"
 #include "wav_capture.h"
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -32,42 +34,12 @@ constexpr int kFailed = 1;
 constexpr int kUsageError = 2;
 // The mixer fills a buffer every 93 ms of sound; this long without one means it has stopped.
 constexpr int kSoundStallSeconds = 10;
+// Sample frames of sound that ffmpeg takes in before it reads past the first picture.
+constexpr long long kSoundLead = 1024;
 
 // The tick count the whole program sees: the build links every call of
 // SDL_GetTicks() in the demo's code to __wrap_SDL_GetTicks below.
 Uint32 captureTicks = 0;
-
-// The signal that asked the capture to stop, 0 while none has.
-volatile std::sig_atomic_t stopSignal = 0;
-
-// The first signal asks for a clean stop; a second one, for when that takes
-// too long (an encoder that hangs), ends the program the signal's usual way.
-void askToStop(int signal)
-{
-    if (stopSignal != 0) {
-        std::signal(signal, SIG_DFL);
-        std::raise(signal);
-        return;
-    }
-    stopSignal = signal;
-}
-
-// SIGINT and SIGTERM end the capture after the frame in hand. SDL sets up
-// handlers of its own for them when it starts (they only queue a quit event,
-// which nobody reads here) unless a handler is there already; this one is
-// installed before and again after, for either SDL library. Blocking writes
-// carry on (SA_RESTART), so a frame on its way is written whole.
-void stopOnSignals()
-{
-    struct sigaction action = {};
-    action.sa_handler = askToStop;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
-const char* signalName(int signal) { return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal"; }
 
 // A line on standard error that says how far the capture is: rewritten in
 // place a few times a second on a terminal, a new line every ten seconds
@@ -172,7 +144,7 @@ std::string checkOutputs(const CaptureOptions& options)
     const std::pair<const char*, const std::string*> files[] = {
         {"--wav", &options.wavPath}, {"--sheet", &options.sheetPath}, {"--video", &options.videoPath}};
     for (const auto& file : files) {
-        if (!file.second->empty() && !(problem = checkOutputFile(file.first, *file.second)).empty()) {
+        if (!file.second->empty() && !(problem = checkOutputFile(file.first, *file.second, options.overwrite)).empty()) {
             return problem;
         }
     }
@@ -213,12 +185,74 @@ bool initMediaQuietly()
     return started;
 }
 
+// The outputs of a run, claimed (made and locked) once the data files have
+// loaded, so a missing one leaves nothing behind.
+struct Outputs {
+    FramesFolder frames;
+    OutputFile wav;
+    OutputFile sheet;
+    OutputFile video;
+
+    // The status to end with when a claim fails (2 for a path in use or
+    // there already), 0 when all are claimed; whatever was made is removed.
+    int claim(const CaptureOptions& options, std::string& error)
+    {
+        ClaimResult result = ClaimResult::Ok;
+        if (!options.framesDir.empty()) {
+            result = frames.claim(options.framesDir, options.overwrite, error);
+        }
+        const std::pair<OutputFile*, std::pair<const char*, const std::string*>> files[] = {
+            {&wav, {"--wav", &options.wavPath}}, {&sheet, {"--sheet", &options.sheetPath}}, {&video, {"--video", &options.videoPath}}};
+        for (const auto& file : files) {
+            if (result == ClaimResult::Ok && !file.second.second->empty()) {
+                result = file.first->claim(file.second.first, *file.second.second, options.overwrite, error);
+            }
+        }
+        if (result == ClaimResult::Ok) {
+            return 0;
+        }
+        discard();
+        return result == ClaimResult::Failed ? kFailed : kUsageError;
+    }
+
+    void discard()
+    {
+        frames.discard();
+        wav.discard();
+        sheet.discard();
+        video.discard();
+    }
+};
+
+// "60", "59.94".
+std::string fpsName(const FrameSpan& span)
+{
+    if (span.fpsDenominator == 1) {
+        return std::to_string(span.fps);
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(span.fps) / span.fpsDenominator);
+    std::string name = text;
+    name.erase(name.find_last_not_of('0') + 1);
+    return name;
+}
+
+// "0.150 s of 30.000 s".
+std::string secondsOf(long long samples, long long planned, int rate)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f s of %.3f s", static_cast<double>(samples) / rate, static_cast<double>(planned) / rate);
+    return text;
+}
+
 } // namespace
 
 extern "C" Uint32 __wrap_SDL_GetTicks(void) { return captureTicks; }
 
 int main(int argc, char* argv[])
 {
+    // First of all: before SDL (which would put handlers of its own there) and before any thread.
+    stopping::start();
     const std::string program = std::filesystem::path(argv[0]).filename().string();
     const ParsedOptions parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (parsed.options.help) {
@@ -231,6 +265,11 @@ int main(int argc, char* argv[])
     }
     const CaptureOptions& options = parsed.options;
     const FrameSpan& span = options.span;
+    // A reader that goes away, or a file-size limit, makes the write fail
+    // with a message naming the file, instead of ending the process. ffmpeg
+    // keeps SIGXFSZ ignored too.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     std::string problem = checkOutputs(options);
     if (!problem.empty()) {
         printError(problem);
@@ -242,6 +281,21 @@ int main(int argc, char* argv[])
         return kFailed;
     }
     const bool wantsSound = !options.wavPath.empty() || wantsVideo;
+    VideoSettings videoSettings;
+    videoSettings.path = options.videoPath;
+    videoSettings.width = options.size.width;
+    videoSettings.height = options.size.height;
+    videoSettings.fpsNumerator = span.fps;
+    videoSettings.fpsDenominator = span.fpsDenominator;
+    videoSettings.audioRate = options.audioRate;
+    videoSettings.quality = options.master ? VideoQuality::Master : VideoQuality::Upload;
+    videoSettings.filter = options.videoFilter;
+    videoSettings.extraArgs = options.videoArgs;
+
+    if (wantsVideo && !VideoOutput::tryOut(videoSettings, problem)) {
+        printError(problem);
+        return kUsageError;
+    }
 
     // Headless whatever the environment says; with a soundtrack to record, the
     // disk driver lets the mixer run as fast as it can.
@@ -253,57 +307,82 @@ int main(int argc, char* argv[])
         setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
         setenv("SDL_DISKAUDIODELAY", "0", 1);
     }
-    // A reader that goes away makes the write fail with a message, not end the process.
-    std::signal(SIGPIPE, SIG_IGN);
-    stopOnSignals();
     if (!initMediaQuietly()) {
-        return kFailed;
-    }
-    stopOnSignals();
-    if (!options.framesDir.empty() && !(problem = prepareFramesFolder(options.framesDir)).empty()) {
-        printError(problem);
-        shutdownMedia();
         return kFailed;
     }
     SDL_Surface* screen = getScreen();
     Mix_Music* music = loadMusic(kMusicPath);
+    const bool wantsSheet = !options.sheetPath.empty();
+    TTF_Font* labelFont = wantsSheet ? loadFont(kFontPath, kLabelPoints) : nullptr;
     bool ok = true;
+    bool stoppedBeforeAFrame = false;
     long long framesTaken = 0;
-    const auto stopped = [] { return stopSignal != 0; };
+    const auto stopped = [] { return stopping::asked(); };
+    Outputs outputs;
+    int status = 0;
     {
         ScrollScene scene;
-        VideoOutput video;
-        VideoSettings videoSettings;
-        videoSettings.path = options.videoPath;
-        videoSettings.width = options.size.width;
-        videoSettings.height = options.size.height;
-        videoSettings.fps = span.fps;
-        videoSettings.audioRate = options.audioRate;
-        videoSettings.extraArgs = options.videoArgs;
-        if (wantsVideo) {
-            ok = video.start(videoSettings, problem);
+        status = outputs.claim(options, problem);
+        if (status != 0) {
+            printError(problem);
+            Mix_FreeMusic(music);
+            shutdownMedia();
+            return status;
         }
+        // What a second signal has to leave consistent or remove.
+        struct stat stdoutInfo = {};
+        const bool rawIsFile = options.raw && fstat(STDOUT_FILENO, &stdoutInfo) == 0 && S_ISREG(stdoutInfo.st_mode);
+        const long long frameBytes = 3LL * options.size.width * options.size.height;
+        if (!options.framesDir.empty()) {
+            stopping::noteIncomplete("the frames in " + options.framesDir);
+        }
+        if (options.raw) {
+            stopping::noteIncomplete("the raw frames on standard output");
+            if (rawIsFile) {
+                stopping::setRawFile(STDOUT_FILENO, frameBytes);
+            }
+        }
+        if (wantsSheet) {
+            stopping::removeWhenCut(&outputs.sheet);
+        }
+
+        VideoOutput video;
+        if (wantsVideo) {
+            ok = video.start(videoSettings, &outputs.video, problem);
+        }
+        const bool wantsAll = !options.framesDir.empty() || options.raw || wantsVideo;
+        // The sound of the first n frames of the span, in sample frames.
+        const auto soundOf = [&](long long n) {
+            return static_cast<long long>(span.tick(n)) * options.audioRate / 1000 - span.firstSample(options.audioRate);
+        };
         SoundCapture sound;
         if (ok && wantsSound) {
             SoundCapture::Sinks sinks;
             sinks.wavPath = options.wavPath;
+            if (!options.wavPath.empty()) {
+                ok = outputs.wav.empty();
+                sinks.wavFd = outputs.wav.fd();
+            }
             sinks.pipeFd = video.releaseAudioFd();
             sinks.rate = options.audioRate;
-            ok = sound.start(music, span.firstSample(SoundCapture::kMixerRate), span.sampleCount(options.audioRate),
-                             sinks, problem);
+            sinks.pacedByFrames = wantsAll;
+            ok = ok && sound.start(music, span.firstSample(SoundCapture::kMixerRate), span.sampleCount(options.audioRate),
+                                   sinks, problem);
         }
 
         const FrameScaler scaler(kScreenWidth, kScreenHeight, options.size);
         FrameTargets targets;
         targets.framesDir = options.framesDir;
         targets.rawFd = options.raw ? STDOUT_FILENO : -1;
+        targets.rawIsFile = rawIsFile;
         targets.videoFd = video.videoFd();
         FrameWriter writer(targets, scaler, FrameWriter::worthAThread(targets, scaler));
+        // ffmpeg reads a first block of sound before it reads on: that much
+        // goes ahead of the frames; from then on each frame taken lets its
+        // sound through.
+        sound.allow(wantsVideo ? kSoundLead : 0);
 
-        const bool wantsAll = !options.framesDir.empty() || options.raw || wantsVideo;
-        const bool wantsSheet = !options.sheetPath.empty();
         ContactSheet sheet(wantsSheet ? options.sheetCount : 1, kScreenWidth, kScreenHeight);
-        TTF_Font* labelFont = wantsSheet ? loadFont(kFontPath, kLabelPoints) : nullptr;
         int nextCell = 0;
         const auto cellFrame = [&](int cell) {
             return ContactSheet::frameForCell(cell, options.sheetCount, span.frameCount());
@@ -330,57 +409,89 @@ int main(int argc, char* argv[])
                 sheet.place(nextCell++, sheetFrame, ContactSheet::label(span.tick(k)), labelFont);
             }
             progress.frames(++framesTaken);
-            return true;
+            sound.allow(soundOf(framesTaken));
+            // A WAV that cannot be written ends the capture as a stop would.
+            return !sound.wavFailed();
         };
         const SetTicks setTicks = [](Uint32 ticks) { captureTicks = ticks; };
+        const bool started = ok;
         if (ok && drawnTotal > 0) {
-            playSpan(scene, screen, span, setTicks, wants, take, options.paneSpeed, [&] { return !stopped(); });
+            // A stop lets the frames catch up with the sound already sent
+            // (the first block, at most kSoundLead), so each output ends
+            // with as much sound as pictures.
+            const auto keepGoing = [&] {
+                return !stopped() || (wantsAll && framesTaken > 0 && soundOf(framesTaken) < sound.samplesWritten());
+            };
+            playSpan(scene, screen, span, setTicks, wants, take, options.paneSpeed, keepGoing);
         }
         // Everything that was started is ended, whatever happened: every frame
         // drawn is written, the video's pictures end so that ffmpeg takes the
         // rest of the sound, the sound file gets its true header, then ffmpeg
-        // finishes the video.
+        // finishes the video. A capture cut short, by a stop or a failure,
+        // ends every output at the frames written.
         const bool framesOk = writer.finish();
-        if (ok && !framesOk && !writer.videoFailed()) {
-            problem = writer.error();
-            ok = false;
-        }
+        const bool framesFailed = !framesOk && !writer.videoFailed();
+        const long long framesWritten = writer.framesWritten();
         video.closeVideo();
+        const bool cutShort = wantsAll && framesWritten < span.frameCount();
+        stoppedBeforeAFrame = ok && stopped() && wantsAll && framesWritten == 0 && framesOk;
+        std::vector<std::string> failures;
+        if (!ok) {
+            failures.push_back(problem);
+        }
+        if (framesFailed) {
+            failures.push_back(writer.error());
+        }
+        bool soundOk = true;
         if (wantsSound) {
             std::string soundProblem;
-            // Stopped early: the sound of the frames there are, when there are frames.
-            if (stopped() && wantsAll) {
-                const long long endMs = span.tick(framesTaken);
-                sound.shorten(endMs * options.audioRate / 1000 - span.firstSample(options.audioRate));
+            if (cutShort) {
+                sound.shorten(soundOf(framesWritten));
             }
-            const auto stopSound = [&] { return !ok || !framesOk || (stopped() && !wantsAll); };
-            const bool soundOk = sound.finish(
+            const auto stopSound = [&] { return !ok || (stopped() && !wantsAll); };
+            soundOk = sound.finish(
                 kSoundStallSeconds, [&](double fraction) { progress.sound(fraction); }, stopSound, soundProblem);
             if (ok && !soundOk) {
-                problem = soundProblem;
-                ok = false;
+                failures.push_back(soundProblem);
             }
         }
+        bool videoOk = true;
         if (wantsVideo) {
             std::string videoProblem;
-            const bool videoOk = video.finish(videoProblem);
+            videoOk = video.finish(stoppedBeforeAFrame ? -1 : framesWritten, videoProblem);
             if (!videoOk && (ok || writer.videoFailed())) {
-                problem = videoProblem;
-                ok = false;
-            } else if (ok && !framesOk) {
-                problem = writer.error();
-                ok = false;
+                failures.push_back(videoProblem + (outputs.video.discard() ? " (the partial file is removed)" : ""));
+            } else if (!videoOk) {
+                outputs.video.discard();
             }
         }
+        ok = ok && failures.empty();
         if (ok && wantsSheet && !stopped()) {
-            ok = writePng(options.sheetPath, sheet.image(), problem, PngEffort::Default);
+            std::vector<unsigned char> png;
+            ok = encodePng(sheet.image(), PngEffort::Default, png, problem);
+            problem = ok ? problem : "cannot write " + options.sheetPath + ": " + problem;
+            ok = ok && writeWholeFile(outputs.sheet, png, problem);
+            if (!ok) {
+                failures.push_back(problem);
+            }
         }
+        if (wantsSheet && (!ok || stopped())) {
+            outputs.sheet.discard();
+        }
+        stopping::clearOutputs();
         progress.end();
-        if (ok) {
-            const Uint32 doneMs = stopped() && wantsAll ? static_cast<Uint32>(framesTaken * 1000 / span.fps) : span.durationMs;
+        if (!started) {
+            // Nothing of the span was made: nothing of it stays.
+            outputs.discard();
+            printError(problem);
+        } else if (stoppedBeforeAFrame) {
+            outputs.discard();
+            printError(std::string("stopped by ") + stopping::signalName(stopping::signal()) + " before the first frame of the span: nothing written");
+        } else if (ok) {
+            const Uint32 doneMs = stopped() && wantsAll ? span.tick(framesTaken) - span.startMs : span.durationMs;
             std::string summary;
             if (stopped()) {
-                summary = std::string("stopped by ") + signalName(stopSignal) + " after ";
+                summary = std::string("stopped by ") + stopping::signalName(stopping::signal()) + " after ";
                 if (wantsAll) {
                     summary += counted(framesTaken, "frame") + " of " + std::to_string(span.frameCount()) + ", " + seconds(doneMs) + " of the show from " + seconds(span.startMs) + ":";
                 } else if (wantsSound) {
@@ -389,7 +500,7 @@ int main(int argc, char* argv[])
                     summary += counted(framesTaken, "frame") + " of the sheet's " + std::to_string(options.sheetCount) + ":";
                 }
             } else if (wantsAll) {
-                summary = "captured " + counted(span.frameCount(), "frame") + " at " + std::to_string(span.fps) + " fps, " + seconds(span.durationMs) + " of the show from " + seconds(span.startMs) + ":";
+                summary = "captured " + counted(span.frameCount(), "frame") + " at " + fpsName(span) + " fps, " + seconds(span.durationMs) + " of the show from " + seconds(span.startMs) + ":";
             } else {
                 summary = "captured " + seconds(span.durationMs) + " of the show from " + seconds(span.startMs) + ":";
             }
@@ -406,7 +517,7 @@ int main(int argc, char* argv[])
                 add(counted(writer.pngFiles(), "PNG file") + " in " + options.framesDir + bytes(writer.pngBytes()));
             }
             if (options.raw) {
-                add("raw RGB24 on standard output" + bytes(framesTaken * 3LL * options.size.width * options.size.height));
+                add("raw RGB24 on standard output" + bytes(writer.rawFrames() * frameBytes));
             }
             if (!options.wavPath.empty()) {
                 add(options.wavPath + (sound.rf64() ? " (RF64)" : "") + bytes(sound.fileBytes()));
@@ -416,7 +527,25 @@ int main(int argc, char* argv[])
             }
             printError(summary);
         } else {
-            printError(problem);
+            // Every output that failed says why; every other one cut short by it says so.
+            const std::string of = " of " + std::to_string(span.frameCount()) + " frames";
+            if (wantsVideo && videoOk && cutShort) {
+                failures.push_back(options.videoPath + " holds " + std::to_string(writer.videoFrames()) + of);
+            }
+            if (!options.framesDir.empty() && !(framesFailed && !writer.rawFailed()) && cutShort) {
+                failures.push_back(options.framesDir + " holds " + std::to_string(writer.pngFiles()) + of);
+            }
+            if (options.raw && !writer.rawFailed() && cutShort) {
+                failures.push_back("standard output has " + std::to_string(writer.rawFrames()) + of);
+            }
+            if (!options.wavPath.empty() && !sound.wavFailed() && sound.samplesWritten() < sound.samplesPlanned()) {
+                failures.push_back(options.wavPath + " holds " + secondsOf(sound.samplesWritten(), sound.samplesPlanned(), options.audioRate) + " of sound");
+            }
+            std::string line;
+            for (const std::string& failure : failures) {
+                line += (line.empty() ? "" : "; ") + failure;
+            }
+            printError(line);
         }
         Mix_FreeMusic(music);
     }
@@ -424,5 +553,5 @@ int main(int argc, char* argv[])
     if (!ok) {
         return kFailed;
     }
-    return stopped() ? 128 + stopSignal : 0;
+    return stopped() ? 128 + stopping::signal() : 0;
 }

@@ -118,10 +118,26 @@ std::string readSeconds(const std::string& name, const std::string& text, Uint32
     return "";
 }
 
-// A whole number from 1 to max; an empty string on success.
-std::string readCount(const std::string& name, const std::string& text, int max, int& value)
+// The rates players expect of NTSC video: N * 1000 / 1001 frames a second.
+struct NtscRate {
+    const char* name;
+    int frames; // N
+};
+constexpr NtscRate kNtscRates[] = {{"23.976", 24}, {"29.97", 30}, {"59.94", 60}, {"119.88", 120}};
+constexpr int kNtscDenominator = 1001;
+
+// Options that would replace the capture's own filter chain, and with it the
+// colour conversion that the video's BT.709 tags describe.
+bool replacesTheFilters(const std::string& arg)
 {
-    const std::string wanted = name + ": expected a whole number from 1 to " + std::to_string(max) + ", got '" + text + "'";
+    return arg == "-vf" || arg == "-filter" || arg == "-filter_complex" || arg == "-lavfi" ||
+           arg.rfind("-filter:v", 0) == 0 || arg.rfind("-filter_complex_script", 0) == 0;
+}
+
+// A whole number from min to max; an empty string on success.
+std::string readCount(const std::string& name, const std::string& text, int min, int max, int& value)
+{
+    const std::string wanted = name + ": expected a whole number from " + std::to_string(min) + " to " + std::to_string(max) + ", got '" + text + "'";
     if (text.empty() || text.size() > 9) {
         return wanted;
     }
@@ -132,11 +148,28 @@ std::string readCount(const std::string& name, const std::string& text, int max,
         }
         number = number * 10 + (c - '0');
     }
-    if (number < 1 || number > max) {
+    if (number < min || number > max) {
         return wanted;
     }
     value = number;
     return "";
+}
+
+// A whole number of frames a second, or one of the NTSC rates.
+std::string readFps(const std::string& text, FrameSpan& span)
+{
+    for (const NtscRate& rate : kNtscRates) {
+        if (text == rate.name) {
+            span.fps = rate.frames * 1000;
+            span.fpsDenominator = kNtscDenominator;
+            return "";
+        }
+    }
+    span.fpsDenominator = 1;
+    if (readCount("--fps", text, 1, kMaxFps, span.fps).empty()) {
+        return "";
+    }
+    return "--fps: expected a whole number from 1 to " + std::to_string(kMaxFps) + ", or 23.976, 29.97, 59.94 or 119.88, got '" + text + "'";
 }
 
 } // namespace
@@ -172,7 +205,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
         }
         static const char* const withValue[] = {"--start", "--duration", "--fps", "--frames", "--wav", "--sheet",
                                                 "--sheet-count", "--panes", "--video", "--video-args", "--size",
-                                                "--audio-rate"};
+                                                "--audio-rate", "--video-filter", "--quality"};
         bool known = false;
         for (const char* option : withValue) {
             known = known || name == option;
@@ -204,9 +237,9 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
             }
             haveDuration = true;
         } else if (name == "--fps") {
-            error = readCount(name, value, kMaxFps, options.span.fps);
+            error = readFps(value, options.span);
         } else if (name == "--sheet-count") {
-            error = readCount(name, value, kMaxSheetCount, options.sheetCount);
+            error = readCount(name, value, 1, kMaxSheetCount, options.sheetCount);
             haveSheetCount = true;
         } else if (name == "--panes") {
             if (value == "live") {
@@ -219,14 +252,26 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
         } else if (name == "--size") {
             error = readSize(value, options.size);
         } else if (name == "--audio-rate") {
-            error = readCount(name, value, kMaxAudioRate, options.audioRate);
-            if (error.empty() && options.audioRate < kMinAudioRate) {
-                error = name + ": " + value + " Hz is below " + std::to_string(kMinAudioRate) + " Hz";
-            }
+            error = readCount(name, value, kMinAudioRate, kMaxAudioRate, options.audioRate);
         } else if (name == "--video-args") {
             error = splitWords(value, options.videoArgs);
             if (!error.empty()) {
                 error = name + ": " + error;
+            }
+            for (const std::string& word : options.videoArgs) {
+                if (error.empty() && replacesTheFilters(word)) {
+                    error = name + ": " + word + " would replace the colour conversion that the video's tags describe; give the filters with --video-filter FILTERS";
+                }
+            }
+            haveVideoArgs = true;
+        } else if (name == "--video-filter") {
+            options.videoFilter = value;
+            haveVideoArgs = true;
+        } else if (name == "--quality") {
+            if (value == "upload" || value == "master") {
+                options.master = value == "master";
+            } else {
+                error = "--quality: expected upload or master, got '" + value + "'";
             }
             haveVideoArgs = true;
         } else if (value.empty()) {
@@ -253,11 +298,11 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
     } else if (options.framesDir.empty() && !options.raw && options.wavPath.empty() && options.sheetPath.empty() && options.videoPath.empty()) {
         parsed.error = "nothing to write: give --video FILE, --frames DIR, --raw, --wav FILE or --sheet FILE";
     } else if (haveVideoArgs && options.videoPath.empty()) {
-        parsed.error = "--video-args is only used with --video FILE";
+        parsed.error = "--video-args, --video-filter and --quality are only used with --video FILE";
     } else if (options.size.width != kNativeWidth && options.framesDir.empty() && !options.raw && options.videoPath.empty()) {
         parsed.error = "--size is only used with --video FILE, --frames DIR or --raw";
-    } else if (options.overwrite && options.framesDir.empty()) {
-        parsed.error = "--overwrite is only used with --frames DIR";
+    } else if (options.overwrite && options.framesDir.empty() && options.wavPath.empty() && options.sheetPath.empty() && options.videoPath.empty()) {
+        parsed.error = "--overwrite is only used with --video FILE, --frames DIR, --wav FILE or --sheet FILE";
     } else if (haveSheetCount && options.sheetPath.empty()) {
         parsed.error = "--sheet-count is only used with --sheet FILE";
     } else if (!options.sheetPath.empty() && options.sheetCount > options.span.frameCount()) {
@@ -275,14 +320,17 @@ std::string usageText(const std::string& program)
                                  "\n"
                                  "  --start SECONDS     where in the show the capture begins (default 0)\n"
                                  "  --duration SECONDS  how much of the show to capture (up to 86400)\n"
-                                 "  --fps N             frames per second, 1 to 1000 (default 60)\n"
+                                 "  --fps N             frames per second, 1 to 1000 (default 60), or 23.976, 29.97,\n"
+                                 "                      59.94 or 119.88 (N * 1000 / 1001)\n"
                                  "  --video FILE        a finished video with its sound, made by the ffmpeg program\n"
                                  "                      (H.264 and AAC in MP4: -crf 18 -preset slow -tune animation)\n"
+                                 "  --quality Q         upload (default) or master: a video without loss, for editing\n"
                                  "  --video-args ARGS   more ffmpeg output options, after the defaults, e.g. '-crf 23'\n"
+                                 "  --video-filter F    ffmpeg filters run on the frames before the colour conversion\n"
                                  "  --size SIZE         800x600 (default), 1080p, 1440p or 2160p: the 4:3 picture\n"
                                  "                      centred between black bars (for --video, --frames, --raw)\n"
                                  "  --frames DIR        write the frames as DIR/000000.png, DIR/000001.png, ...\n"
-                                 "  --overwrite         let --frames DIR replace the numbered frames already there\n"
+                                 "  --overwrite         replace existing outputs (the numbered frames in --frames DIR)\n"
                                  "  --raw               write the frames as raw RGB24 on standard output\n"
                                  "  --wav FILE          write the soundtrack of the span (16-bit stereo; RF64 past 4 GiB)\n"
                                  "  --audio-rate HZ     the sound's rate: 22050, the mixer's own, for --wav;\n"
@@ -295,9 +343,12 @@ std::string usageText(const std::string& program)
                                  "\n"
                                  "Seconds take up to three decimals. Frame k is drawn at the tick count\n"
                                  "start + floor(k * 1000 / fps) ms. Ctrl-C (SIGINT) or SIGTERM stops the capture\n"
-                                 "after the frame in hand, with every file complete.\n"
+                                 "after the frame in hand, with every file complete; a second one stops it at once,\n"
+                                 "every file left consistent. An output that exists is refused unless --overwrite,\n"
+                                 "and one that another capture is writing is refused.\n"
                                  "Exit status: 0 done; 1 a data file or the media libraries failed, a file could\n"
                                  "not be written (a full disk), standard output was closed, or ffmpeg failed;\n"
-                                 "2 a mistake on the command line or an output path that cannot be used;\n"
+                                 "2 a mistake on the command line (ffmpeg refusing --video-args included) or an\n"
+                                 "output path that cannot be used, exists or is in use;\n"
                                  "130 stopped by SIGINT, 143 stopped by SIGTERM.\n";
 }

@@ -32,9 +32,11 @@ struct CaptureOptions {
     PaneSpeed paneSpeed = PaneSpeed::Live; // --panes live|per-frame
     std::string videoPath;             // --video: a finished video made by ffmpeg, none when empty
     std::vector<std::string> videoArgs; // --video-args: more ffmpeg output options, split into words
+    std::string videoFilter;           // --video-filter: ffmpeg filters run before the colour conversion
+    bool master = false;               // --quality master: a video without loss, for editing
     OutputSize size;                   // --size
     int audioRate = 0;                 // --audio-rate; after parsing, the rate in use
-    bool overwrite = false;            // --overwrite: numbered frames already in --frames DIR may go
+    bool overwrite = false;            // --overwrite: existing outputs (numbered frames in --frames DIR) may go
     bool help = false;     // --help: print the usage and stop
 };
 

@@ -17,12 +17,18 @@ long long ceilDiv(long long value, long long divisor) { return -floorDiv(-value,
 
 Uint32 FrameSpan::tick(long long k) const
 {
-    return static_cast<Uint32>(startMs + floorDiv(k * kMsPerSecond, fps));
+    return static_cast<Uint32>(startMs + floorDiv(k * kMsPerSecond * fpsDenominator, fps));
 }
 
-long long FrameSpan::frameCount() const { return ceilDiv(static_cast<long long>(durationMs) * fps, kMsPerSecond); }
+long long FrameSpan::frameCount() const
+{
+    return ceilDiv(static_cast<long long>(durationMs) * fps, kMsPerSecond * fpsDenominator);
+}
 
-long long FrameSpan::firstFrame() const { return -floorDiv(static_cast<long long>(startMs) * fps, kMsPerSecond); }
+long long FrameSpan::firstFrame() const
+{
+    return -floorDiv(static_cast<long long>(startMs) * fps, kMsPerSecond * fpsDenominator);
+}
 
 long long FrameSpan::firstSample(int rate) const { return floorDiv(static_cast<long long>(startMs) * rate, kMsPerSecond); }
 

@@ -2,11 +2,13 @@
 // samples of the soundtrack go with them. Pure integer arithmetic, so two
 // captures of the same span agree to the millisecond and to the sample.
 //
-// A capture plays the show as a program drawing exactly `fps` frames a second
-// would. Frame k is drawn at the tick count
+// A capture plays the show as a program drawing exactly fps / fpsDenominator
+// frames a second would (60000 / 1001 for the 59.94 some players expect).
+// Frame k is drawn at the tick count
 //
-//     tick(k) = startMs + floor(k * 1000 / fps)
+//     tick(k) = startMs + floor(k * 1000 * fpsDenominator / fps)
 //
+// (floor(k * 1001 / 60) at 59.94)
 // with floor rounding toward minus infinity. Frames 0 to frameCount() - 1 are
 // written: every frame whose tick lies in [startMs, startMs + durationMs).
 // The frames before the start (k < 0, back to the first one at tick 0 or
@@ -27,6 +29,7 @@ struct FrameSpan {
     Uint32 startMs = 0;
     Uint32 durationMs = 0;
     int fps = 60;
+    int fpsDenominator = 1;
 
     // The tick count frame k is drawn at; k may be negative, down to firstFrame().
     Uint32 tick(long long k) const;

@@ -1,6 +1,7 @@
 #include "frame_writer.h"
 
 #include "output_files.h"
+#include "stopping.h"
 
 #include <cerrno>
 #include <cstring>
@@ -87,6 +88,18 @@ bool FrameWriter::videoFailed() const
     return failedOnVideo;
 }
 
+bool FrameWriter::rawFailed() const
+{
+    std::lock_guard<std::mutex> lock(guard);
+    return failedOnRaw;
+}
+
+long long FrameWriter::framesWritten() const
+{
+    std::lock_guard<std::mutex> lock(guard);
+    return wholeFrames;
+}
+
 void FrameWriter::run()
 {
     std::unique_lock<std::mutex> lock(guard);
@@ -121,6 +134,7 @@ bool FrameWriter::handle(const Job& job)
     }
     std::string problem;
     bool onVideo = false;
+    bool onRaw = false;
     if (!targets.framesDir.empty()) {
         const std::string path = framePath(targets.framesDir, job.k);
         if (encodePng(*frame, PngEffort::Fast, png, problem)) {
@@ -132,18 +146,37 @@ bool FrameWriter::handle(const Job& job)
             problem = "cannot write " + path + ": " + problem;
         }
     }
-    if (problem.empty() && targets.rawFd >= 0 && !writeAll(targets.rawFd, frame->pixels.data(), frame->pixels.size())) {
-        problem = std::string("cannot write the frames to standard output: ") + std::strerror(errno);
+    if (problem.empty() && targets.rawFd >= 0) {
+        bool written = false;
+        if (targets.rawIsFile) {
+            stopping::FileWrite writing;
+            written = writeAll(targets.rawFd, frame->pixels.data(), frame->pixels.size());
+        } else {
+            written = writeAll(targets.rawFd, frame->pixels.data(), frame->pixels.size());
+        }
+        if (written) {
+            ++rawCount;
+        } else {
+            problem = std::string("cannot write the frames to standard output: ") + std::strerror(errno);
+            onRaw = true;
+        }
     }
-    if (problem.empty() && targets.videoFd >= 0 && !writeAll(targets.videoFd, frame->pixels.data(), frame->pixels.size())) {
-        problem = std::string("--video: cannot send the frames to ffmpeg: ") + std::strerror(errno);
-        onVideo = true;
+    if (problem.empty() && targets.videoFd >= 0) {
+        if (writeAll(targets.videoFd, frame->pixels.data(), frame->pixels.size())) {
+            ++videoCount;
+        } else {
+            problem = std::string("--video: cannot send the frames to ffmpeg: ") + std::strerror(errno);
+            onVideo = true;
+        }
     }
     if (problem.empty()) {
+        std::lock_guard<std::mutex> lock(guard);
+        ++wholeFrames;
         return true;
     }
     std::lock_guard<std::mutex> lock(guard);
     failure = problem;
     failedOnVideo = onVideo;
+    failedOnRaw = onRaw;
     return false;
 }

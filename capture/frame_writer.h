@@ -18,6 +18,7 @@
 struct FrameTargets {
     std::string framesDir; // PNG files, none when empty
     int rawFd = -1;        // raw frames, none when negative
+    bool rawIsFile = false; // whether rawFd is a regular file (then a second signal waits for a frame in progress)
     int videoFd = -1;      // the video's frame pipe, none when negative
 };
 
@@ -42,10 +43,16 @@ public:
     bool finish();
     // The failure, one line; empty while all is well.
     std::string error() const;
-    // Whether the failure was on the video's pipe (ffmpeg then knows why).
+    // Whether the failure was on the video's pipe (ffmpeg then knows why), or on the raw frames.
     bool videoFailed() const;
+    bool rawFailed() const;
+    // Frames written whole to every target, in order.
+    long long framesWritten() const;
     long long pngFiles() const { return pngCount; }
     long long pngBytes() const { return pngTotal; }
+    // Frames written whole as raw frames and down the video's pipe.
+    long long rawFrames() const { return rawCount; }
+    long long videoFrames() const { return videoCount; }
 
 private:
     struct Job {
@@ -61,6 +68,8 @@ private:
     std::vector<unsigned char> png;
     long long pngCount = 0;
     long long pngTotal = 0;
+    long long rawCount = 0;
+    long long videoCount = 0;
 
     mutable std::mutex guard;
     std::condition_variable changed;
@@ -70,6 +79,8 @@ private:
     bool closing = false;
     std::string failure;
     bool failedOnVideo = false;
+    bool failedOnRaw = false;
+    long long wholeFrames = 0;
     bool threaded;
     std::thread worker;
 };

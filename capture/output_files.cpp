@@ -1,10 +1,14 @@
 #include "output_files.h"
 
+#include "stopping.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -23,12 +27,28 @@ fs::path existingAncestor(fs::path path, std::error_code& failure)
     return path.empty() ? fs::path(".") : path;
 }
 
+// Takes the advisory lock that keeps a second capture out; one line on failure.
+ClaimResult lockOrRefuse(int fd, const std::string& what, std::string& error)
+{
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        return ClaimResult::Ok;
+    }
+    if (errno == EWOULDBLOCK) {
+        error = what + " is being written by another capture";
+        return ClaimResult::InUse;
+    }
+    error = what + ": cannot lock it: " + std::strerror(errno);
+    return ClaimResult::Failed;
+}
+
+} // namespace
+
 bool isNumberedFrame(const std::string& name)
 {
-    const std::size_t digits = name.size() - 4;
-    if (name.size() < 10 || name.compare(digits, 4, ".png") != 0) {
+    if (name.size() < 10 || name.compare(name.size() - 4, 4, ".png") != 0) {
         return false;
     }
+    const std::size_t digits = name.size() - 4;
     for (std::size_t i = 0; i < digits; ++i) {
         if (name[i] < '0' || name[i] > '9') {
             return false;
@@ -37,16 +57,17 @@ bool isNumberedFrame(const std::string& name)
     return true;
 }
 
-} // namespace
-
-std::string checkOutputFile(const std::string& option, const std::string& path)
+std::string checkOutputFile(const std::string& option, const std::string& path, bool overwrite)
 {
     std::error_code failure;
     const fs::path file(path);
     if (fs::is_directory(file, failure)) {
         return option + ": cannot write " + path + ": " + std::strerror(EISDIR);
     }
-    if (fs::exists(file, failure)) {
+    if (fs::exists(fs::symlink_status(file, failure))) {
+        if (!overwrite) {
+            return option + ": " + path + " already exists; give --overwrite to replace it, or another name";
+        }
         if (access(path.c_str(), W_OK) != 0) {
             return option + ": cannot write " + path + ": " + std::strerror(errno);
         }
@@ -104,19 +125,134 @@ std::vector<std::string> numberedFrames(const std::string& folder)
     return found;
 }
 
-std::string prepareFramesFolder(const std::string& path)
+OutputFile::~OutputFile()
 {
-    std::error_code failure;
-    fs::create_directories(path, failure);
-    if (failure) {
-        return "--frames: cannot make the folder " + path + ": " + failure.message();
+    if (handle >= 0) {
+        close(handle);
     }
-    for (const std::string& stale : numberedFrames(path)) {
-        if (std::remove(stale.c_str()) != 0) {
-            return "--frames: cannot remove " + stale + ": " + std::strerror(errno);
+}
+
+ClaimResult OutputFile::claim(const std::string& option, const std::string& path, bool overwrite, std::string& error)
+{
+    name = path;
+    handle = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    madeHere = handle >= 0;
+    if (handle < 0 && errno == EEXIST) {
+        if (!overwrite) {
+            error = option + ": " + path + " already exists; give --overwrite to replace it, or another name";
+            return ClaimResult::Exists;
+        }
+        // Not emptied yet: a second capture that finds it locked must leave it whole.
+        handle = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (handle >= 0) {
+            fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) & ~O_NONBLOCK);
         }
     }
-    return "";
+    if (handle < 0) {
+        error = option + ": cannot write " + path + ": " + std::strerror(errno);
+        return ClaimResult::Failed;
+    }
+    struct stat info = {};
+    fstat(handle, &info);
+    isRegular = S_ISREG(info.st_mode);
+    device = info.st_dev;
+    inode = info.st_ino;
+    const ClaimResult locked = lockOrRefuse(handle, option + ": " + path, error);
+    if (locked != ClaimResult::Ok) {
+        discard();
+        close(handle);
+        handle = -1;
+    }
+    return locked;
+}
+
+bool OutputFile::empty()
+{
+    stopping::FileWrite writing;
+    return !isRegular || (ftruncate(handle, 0) == 0 && lseek(handle, 0, SEEK_SET) == 0);
+}
+
+bool OutputFile::discard()
+{
+    if (!madeHere) {
+        return false;
+    }
+    struct stat info = {};
+    if (lstat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_dev != device || info.st_ino != inode) {
+        return false;
+    }
+    madeHere = false;
+    return unlink(name.c_str()) == 0;
+}
+
+FramesFolder::~FramesFolder()
+{
+    if (handle >= 0) {
+        close(handle);
+    }
+}
+
+ClaimResult FramesFolder::claim(const std::string& path, bool overwrite, std::string& error)
+{
+    name = path;
+    // Made one level at a time, to know which folders are this run's own.
+    std::vector<fs::path> missing;
+    std::error_code failure;
+    for (fs::path at(path); !at.empty() && !fs::exists(at, failure); at = at.parent_path()) {
+        missing.push_back(at);
+        if (at == at.parent_path()) {
+            break;
+        }
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (mkdir(it->c_str(), 0777) == 0) {
+            madeFolders.insert(madeFolders.begin(), it->string());
+        } else if (errno != EEXIST) {
+            error = "--frames: cannot make the folder " + path + ": " + std::strerror(errno);
+            discard();
+            return ClaimResult::Failed;
+        }
+    }
+    handle = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0) {
+        error = "--frames: cannot open the folder " + path + ": " + std::strerror(errno);
+        discard();
+        return ClaimResult::Failed;
+    }
+    const ClaimResult locked = lockOrRefuse(handle, "--frames: " + path, error);
+    if (locked != ClaimResult::Ok) {
+        close(handle);
+        handle = -1;
+        discard();
+        return locked;
+    }
+    // Checked again under the lock: frames may have come since the first look.
+    const std::vector<std::string> stale = numberedFrames(path);
+    if (!stale.empty() && !overwrite) {
+        error = checkFramesFolder(path, false);
+        return ClaimResult::Exists;
+    }
+    for (const std::string& frame : stale) {
+        if (std::remove(frame.c_str()) != 0) {
+            error = "--frames: cannot remove " + frame + ": " + std::strerror(errno);
+            return ClaimResult::Failed;
+        }
+    }
+    return ClaimResult::Ok;
+}
+
+void FramesFolder::discard()
+{
+    // Under the lock every numbered frame in the folder is this run's.
+    if (handle >= 0) {
+        for (const std::string& frame : numberedFrames(name)) {
+            std::remove(frame.c_str());
+        }
+    }
+    for (const std::string& folder : madeFolders) {
+        rmdir(folder.c_str());
+    }
+    madeFolders.clear();
 }
 
 std::string framePath(const std::string& folder, long long k)
@@ -145,7 +281,12 @@ bool writeAll(int fd, const void* data, std::size_t size)
 
 bool writeWholeFile(const std::string& path, const std::vector<unsigned char>& bytes, std::string& error)
 {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    stopping::FileWrite writing;
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const bool made = fd >= 0;
+    if (fd < 0 && errno == EEXIST) {
+        fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    }
     if (fd < 0) {
         error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
@@ -157,10 +298,26 @@ bool writeWholeFile(const std::string& path, const std::vector<unsigned char>& b
         reason = errno;
     }
     if (!ok) {
-        unlink(path.c_str());
-        error = "cannot write " + path + ": " + std::strerror(reason) + " (the partial file is removed)";
+        error = "cannot write " + path + ": " + std::strerror(reason) +
+                (made && unlink(path.c_str()) == 0 ? " (the partial file is removed)" : " (it is cut short)");
     }
     return ok;
+}
+
+bool writeWholeFile(OutputFile& file, const std::vector<unsigned char>& bytes, std::string& error)
+{
+    bool ok = file.empty();
+    if (ok) {
+        stopping::FileWrite writing;
+        ok = writeAll(file.fd(), bytes.data(), bytes.size());
+    }
+    if (ok) {
+        return true;
+    }
+    const int reason = errno;
+    error = "cannot write " + file.path() + ": " + std::strerror(reason) +
+            (file.discard() ? " (the partial file is removed)" : " (it is cut short)");
+    return false;
 }
 
 long long fileSize(const std::string& path)

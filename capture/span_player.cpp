@@ -17,7 +17,7 @@ bool playSpan(ScrollScene& scene, SDL_Surface* screen, const FrameSpan& span, co
             nextPass = static_cast<long long>(tick) + 1;
         }
         setTicks(tick);
-        if (k >= 0 && keepGoing && !keepGoing()) {
+        if (keepGoing && !keepGoing()) {
             return false;
         }
         if (k < 0 || !wants(k)) {

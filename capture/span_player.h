@@ -21,7 +21,8 @@ using WantsFrame = std::function<bool(long long k)>;
 // frames nobody wants are not drawn, only their pane moves made; the others
 // are drawn as the program draws them (screen cleared to black, then the
 // scene's drawFrame) and handed to `take`. Returns false when `take` or
-// `keepGoing` stopped it; `keepGoing` is asked before each frame of the span.
+// `keepGoing` stopped it; `keepGoing` is asked before each frame, those
+// before the span included (a far start runs through many).
 bool playSpan(ScrollScene& scene, SDL_Surface* screen, const FrameSpan& span, const SetTicks& setTicks,
               const WantsFrame& wants, const TakeFrame& take, PaneSpeed speed = PaneSpeed::Live,
               const std::function<bool()>& keepGoing = nullptr);

@@ -6,6 +6,17 @@
 // ffmpeg runs in a process group of its own, so a Ctrl-C at the terminal
 // reaches only the capture, which then ends both streams and lets ffmpeg
 // finish the file properly.
+//
+// ffmpeg is judged by its exit status and by the file it leaves (read back
+// with ffprobe: a video stream with every frame sent, and a sound stream),
+// never by what it prints: it may print a good deal when asked to, and it
+// ends with status 0 when it could not write the end of the file.
+//
+// The defaults are what video sites ask for: H.264 High with a closed GOP of
+// half a second and at most two B-frames in a row, at a level hardware
+// decoders play (4.2 up to 1080p60, 5.2 at 2160p60: the reference frames are
+// as many as the level allows, at most four), BT.709 colours, and AAC at
+// 384 kb/s. The master quality is x264 without loss (4:4:4) for editing.
 #pragma once
 
 #include <string>
@@ -13,14 +24,30 @@
 #include <vector>
 #include <sys/types.h>
 
+class OutputFile;
+
+enum class VideoQuality { Upload, Master };
+
 struct VideoSettings {
     std::string path;
     int width = 800;
     int height = 600;
-    int fps = 60;
+    int fpsNumerator = 60; // frames per fpsDenominator seconds
+    int fpsDenominator = 1;
     int audioRate = 48000;
+    VideoQuality quality = VideoQuality::Upload;
+    std::string filter;                 // the user's own filters, run before the colour conversion
     std::vector<std::string> extraArgs; // after the defaults, so they win
 };
+
+// The H.264 level, times ten (42 for 4.2), that a frame size and rate need:
+// the lowest of 4.2, 5.1, 5.2, 6.0, 6.1, 6.2 whose macroblock rate and
+// frame size hold them.
+int h264Level(int width, int height, double fps);
+// How many reference frames that level's picture buffer holds at that size, at most `most`.
+int h264References(int level, int width, int height, int most);
+// A line that explains why `args` cannot be --video-args, or an empty string.
+std::string refuseVideoArgs(const std::vector<std::string>& args);
 
 class VideoOutput {
 public:
@@ -34,8 +61,16 @@ public:
     // Whether an ffmpeg program can be found on PATH.
     static bool ffmpegFound();
 
-    // Starts ffmpeg; false with one line in `error` when it cannot be started.
-    bool start(const VideoSettings& settings, std::string& error);
+    // Runs ffmpeg with the settings on one black frame and a moment of
+    // silence into a file of the same kind in a temporary folder, and judges
+    // it as finish() does: so a mistake in --video-args, or a container that
+    // cannot hold these streams, is found before anything is made. False
+    // with one line in `error` when ffmpeg refuses.
+    static bool tryOut(const VideoSettings& settings, std::string& error);
+
+    // Starts ffmpeg writing to the claimed file; false with one line in
+    // `error` when it cannot be started.
+    bool start(const VideoSettings& settings, OutputFile* file, std::string& error);
     // The descriptors to write the frames and the sound to; -1 once closed.
     int videoFd() const { return video; }
     int audioFd() const { return audio; }
@@ -43,17 +78,19 @@ public:
     void closeVideo();
     // Hands the sound pipe over to whoever writes the sound, who closes it as soon as the sound is complete.
     int releaseAudioFd();
-    // Closes both streams and waits for ffmpeg. False with one line in
-    // `error` (ffmpeg's own last complaint and its status) when it failed;
-    // the partial file is then removed.
-    bool finish(std::string& error);
+    // Closes both streams, waits for ffmpeg and checks the file it made:
+    // `frames` frames and a sound stream. False with one line in `error`
+    // (ffmpeg's own complaint and its status, or what the file lacks) when
+    // it failed. The file is left where it is.
+    bool finish(long long frames, std::string& error);
 
 private:
     std::string path;
+    bool registered = false;
     pid_t child = -1;
     int video = -1;
     int audio = -1;
     int messages = -1;
     std::thread reader;
-    std::string lastLine;
+    std::string said; // what ffmpeg printed (the last 64 KiB)
 };

@@ -2,6 +2,7 @@
 
 #include "output_files.h"
 #include "show.h"
+#include "stopping.h"
 
 #include <soxr.h>
 
@@ -68,11 +69,14 @@ std::vector<Uint8> wavHeader(long long dataBytes, int rate, bool rf64)
 SoundCapture::~SoundCapture()
 {
     if (!finished.load() || wavFd >= 0) {
+        ending = true;
+        gateMoved.notify_all();
         SDL_LockAudio();
         Mix_SetPostMix(nullptr, nullptr);
         SDL_UnlockAudio();
     }
     if (wavFd >= 0) {
+        stopping::clearWav();
         close(wavFd);
     }
     closePipe();
@@ -107,22 +111,26 @@ bool SoundCapture::start(Mix_Music* music, long long firstMixerSample, long long
     skipBytes = firstMixerSample * kBytesPerSampleFrame;
     keepFrames = sampleCount;
     plannedFrames = sampleCount;
-    if (!sinks.wavPath.empty()) {
-        wavFd = open(sinks.wavPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (wavFd < 0) {
-            error = "cannot write " + sinks.wavPath + ": " + std::strerror(errno);
-            return false;
-        }
+    allowedFrames = sinks.pacedByFrames ? 0 : sampleCount;
+    if (sinks.wavFd >= 0) {
+        wavFd = fcntl(sinks.wavFd, F_DUPFD_CLOEXEC, 0);
         largeFile = needsRf64(sampleCount * kBytesPerSampleFrame);
         const std::vector<Uint8> header = wavHeader(sampleCount * kBytesPerSampleFrame, sinks.rate, largeFile);
         headerBytes = static_cast<long long>(header.size());
-        if (!writeAll(wavFd, header.data(), header.size())) {
-            error = "cannot write " + sinks.wavPath + ": " + std::strerror(errno) + " (the partial file is removed)";
-            close(wavFd);
+        bool written = false;
+        if (wavFd >= 0) {
+            stopping::FileWrite writing;
+            written = writeAll(wavFd, header.data(), header.size());
+        }
+        if (!written) {
+            error = "cannot write " + sinks.wavPath + ": " + std::strerror(errno);
+            if (wavFd >= 0) {
+                close(wavFd);
+            }
             wavFd = -1;
-            unlink(sinks.wavPath.c_str());
             return false;
         }
+        stopping::setWav(wavFd, sinks.wavPath, headerBytes, sinks.rate, largeFile);
     }
     // Under the audio lock no mix runs, so the first buffer this hook sees
     // after it is the one the music starts in, at its very first sample.
@@ -145,7 +153,7 @@ void SoundCapture::onMix(void* self, Uint8* stream, int length)
 // Runs on the mixer's thread; the main thread only reads the counters.
 void SoundCapture::take(const Uint8* stream, long long length)
 {
-    if (finished.load() || stopping.load()) {
+    if (finished.load() || ending.load()) {
         return;
     }
     const long long seen = seenBytes.load();
@@ -175,17 +183,40 @@ void SoundCapture::take(const Uint8* stream, long long length)
 
 void SoundCapture::deliver(const Uint8* bytes, long long frames)
 {
-    const long long count = std::max(std::min(frames, keepFrames.load() - keptFrames.load()), 0LL);
-    const std::size_t size = static_cast<std::size_t>(count * kBytesPerSampleFrame);
-    if (wavFd >= 0 && wavError.load() == 0 && !writeAll(wavFd, bytes, size)) {
-        wavError = errno;
+    // A failed sink does not hold up the other: a full disk under the WAV
+    // leaves the video its sound, and the capture ends both alike.
+    const auto nothingLeft = [this] {
+        return (wavFd < 0 || wavError.load() != 0) && (pipeFd.load() < 0 || pipeError.load() != 0);
+    };
+    while (frames > 0 && !ending.load() && !nothingLeft() && keptFrames.load() < keepFrames.load()) {
+        long long room = 0;
+        {
+            // Held up here until the frames catch up (or the capture ends).
+            std::unique_lock<std::mutex> lock(gate);
+            gateMoved.wait(lock, [&] {
+                return ending.load() || std::min(allowedFrames, keepFrames.load()) != keptFrames.load();
+            });
+            room = std::min(allowedFrames, keepFrames.load()) - keptFrames.load();
+        }
+        if (ending.load() || room <= 0) {
+            break;
+        }
+        const long long count = std::min(frames, room);
+        const std::size_t size = static_cast<std::size_t>(count * kBytesPerSampleFrame);
+        if (wavFd >= 0 && wavError.load() == 0) {
+            stopping::FileWrite writing;
+            if (!writeAll(wavFd, bytes, size)) {
+                wavError = errno;
+            }
+        }
+        if (pipeFd.load() >= 0 && pipeError.load() == 0 && !writeAll(pipeFd.load(), bytes, size)) {
+            pipeError = errno;
+        }
+        keptFrames += count;
+        bytes += size;
+        frames -= count;
     }
-    // A video pipe blocks while ffmpeg is busy with the pictures: that keeps the sound from running far ahead.
-    if (pipeFd.load() >= 0 && pipeError.load() == 0 && !writeAll(pipeFd.load(), bytes, size)) {
-        pipeError = errno;
-    }
-    keptFrames += count;
-    if (keptFrames.load() >= keepFrames.load() || wavError.load() != 0 || pipeError.load() != 0) {
+    if (keptFrames.load() >= keepFrames.load() || nothingLeft()) {
         // ffmpeg may be waiting for the end of the sound before it takes more pictures.
         closePipe();
         finished = true;
@@ -200,11 +231,24 @@ void SoundCapture::closePipe()
     }
 }
 
+void SoundCapture::allow(long long sampleCount)
+{
+    {
+        std::lock_guard<std::mutex> lock(gate);
+        allowedFrames = std::max(allowedFrames, sampleCount);
+    }
+    gateMoved.notify_all();
+}
+
 void SoundCapture::shorten(long long sampleCount)
 {
-    if (sampleCount < keepFrames.load()) {
-        keepFrames = sampleCount;
+    {
+        std::lock_guard<std::mutex> lock(gate);
+        if (sampleCount < keepFrames.load()) {
+            keepFrames = std::max(sampleCount, 0LL);
+        }
     }
+    gateMoved.notify_all();
 }
 
 double SoundCapture::progress() const
@@ -215,6 +259,7 @@ double SoundCapture::progress() const
 // Cuts the file to whole sample frames and makes its header tell what it holds.
 bool SoundCapture::fixHeader(std::string& error)
 {
+    stopping::FileWrite writing;
     const off_t end = lseek(wavFd, 0, SEEK_END);
     long long data = end < headerBytes ? 0 : static_cast<long long>(end) - headerBytes;
     data -= data % kBytesPerSampleFrame;
@@ -235,7 +280,8 @@ bool SoundCapture::finish(int stallSeconds, const std::function<void(double)>& r
     long long lastSeen = -1;
     Uint32 stalledMs = 0;
     bool stalled = false;
-    while (!finished.load() && !stopNow()) {
+    allow(keepFrames.load());
+    while (!finished.load() && keptFrames.load() < keepFrames.load() && !stopNow()) {
         SDL_Delay(kPollMs);
         const long long seen = seenBytes.load();
         stalledMs = seen == lastSeen ? stalledMs + kPollMs : 0;
@@ -246,7 +292,8 @@ bool SoundCapture::finish(int stallSeconds, const std::function<void(double)>& r
             break;
         }
     }
-    stopping = true;
+    ending = true;
+    gateMoved.notify_all();
     SDL_LockAudio();
     Mix_SetPostMix(nullptr, nullptr);
     SDL_UnlockAudio();
@@ -261,6 +308,7 @@ bool SoundCapture::finish(int stallSeconds, const std::function<void(double)>& r
         if (complete && wavError.load() == 0) {
             finalFileBytes = headerBytes + plannedFrames * kBytesPerSampleFrame;
         }
+        stopping::clearWav();
         const bool closed = close(wavFd) == 0;
         const int closeError = errno;
         wavFd = -1;

@@ -23,7 +23,9 @@
 #include <SDL/SDL_mixer.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -48,9 +50,13 @@ public:
 
     // Where the sound goes: a WAV file, a pipe, or both; `rate` for both.
     struct Sinks {
-        std::string wavPath; // none when empty
+        std::string wavPath; // the WAV file's name, for messages
+        int wavFd = -1;      // the WAV file, open and empty; none when negative (not closed here)
         int pipeFd = -1;     // none when negative; closed here as soon as the sound is complete
         int rate = kMixerRate;
+        // Whether the sound waits for the frames (see allow()); otherwise the
+        // whole span is written as fast as the mixer goes.
+        bool pacedByFrames = false;
     };
     // Opens the file, checks the mixer's format and starts the music. The
     // span's sound is sampleCount sample frames at sinks.rate, from sample
@@ -58,12 +64,19 @@ public:
     // with one line in `error` when any of it fails.
     bool start(Mix_Music* music, long long firstMixerSample, long long sampleCount, const Sinks& sinks,
                std::string& error);
+    // With pacedByFrames, the sound written so far may reach this many
+    // sample frames and no further: the sound of the frames taken. The
+    // mixer waits for more; so a stop never finds more sound sent than
+    // pictures, and a video's sound never runs ahead of its frames.
+    void allow(long long sampleCount);
     // Ends the sound after this many sample frames, when that is fewer than
     // the span's: for a capture stopped early, the sound of the frames it has.
     void shorten(long long sampleCount);
     // How much of the span has been written, from 0 to 1.
     double progress() const;
     bool done() const { return finished.load(); }
+    // Whether a write to the WAV file has failed.
+    bool wavFailed() const { return wavError.load() != 0; }
     // Waits for the rest of the span, calling `report` now and then with the
     // progress, until it is written, `stopNow` says so, or the mixer has
     // delivered nothing for `stallSeconds`; then stops the music and closes
@@ -76,8 +89,9 @@ public:
     long long fileBytes() const { return finalFileBytes; }
     // Whether the file is RF64.
     bool rf64() const { return largeFile; }
-    // Sample frames written (at the sinks' rate).
+    // Sample frames written (at the sinks' rate), and planned for the span.
     long long samplesWritten() const { return keptFrames.load(); }
+    long long samplesPlanned() const { return plannedFrames; }
 
 private:
     static void onMix(void* self, Uint8* stream, int length);
@@ -101,7 +115,10 @@ private:
     std::atomic<long long> seenBytes{0};
     std::atomic<long long> keptFrames{0};
     std::atomic<bool> finished{false};
-    std::atomic<bool> stopping{false};
+    std::atomic<bool> ending{false};
     std::atomic<int> wavError{0};
     std::atomic<int> pipeError{0};
+    std::mutex gate;
+    std::condition_variable gateMoved;
+    long long allowedFrames = 0; // under `gate`
 };

@@ -7,10 +7,12 @@
 #include "edition.h"
 #include "frame_scaler.h"
 #include "frame_timing.h"
+#include "output_files.h"
 #include "png_output.h"
 #include "seams.h"
 #include "span_player.h"
 #include "toolkit.h"
+#include "video_output.h"
 #include "wav_capture.h"
 
 #include <SDL/SDL_image.h>
@@ -83,6 +85,25 @@ TEST(FrameSpanTest, CountsFramesAndSamplesOfASpan)
     }
 }
 
+TEST(FrameSpanTest, NtscRatesTickAtAThousandAndOneSixtiethsOfAMillisecond)
+{
+    // 59.94 fps is 60000 / 1001: frame k at floor(k * 1001 / 60) ms, the sound by those ticks.
+    FrameSpan span;
+    span.startMs = 0;
+    span.durationMs = 1001;
+    span.fps = 60000;
+    span.fpsDenominator = 1001;
+    const Uint32 ticks[] = {0, 16, 33, 50, 66, 83, 100};
+    for (long long k = 0; k < 7; ++k) {
+        EXPECT_EQ(ticks[k], span.tick(k)) << "frame " << k << " at 59.94 fps";
+    }
+    EXPECT_EQ(1001u, span.tick(60)) << "60 frames take 1001 ms";
+    EXPECT_EQ(60, span.frameCount());
+    span.startMs = 1001;
+    EXPECT_EQ(-60, span.firstFrame()) << "1001 ms lies on the 59.94 grid";
+    EXPECT_EQ(1001u + 16u, span.tick(1));
+}
+
 // --- The command line -----------------------------------------------------------
 
 ParsedOptions parse(std::vector<std::string> args) { return parseOptions(args); }
@@ -138,6 +159,46 @@ TEST(CaptureOptionsTest, DefaultsAndHelp)
     EXPECT_NE(std::string::npos, usageText("glass_capture_en").find("--sheet-count N"));
 }
 
+TEST(CaptureOptionsTest, EachSizeIsItsFrameWithTheFourByThreePictureInside)
+{
+    struct Case {
+        const char* name;
+        OutputSize size;
+    };
+    const Case cases[] = {
+        {"800x600", {800, 600, 800, 600}},
+        {"1080p", {1920, 1080, 1440, 1080}},
+        {"1440p", {2560, 1440, 1920, 1440}},
+        {"2160p", {3840, 2160, 2880, 2160}},
+    };
+    for (const Case& c : cases) {
+        const ParsedOptions parsed = parse({"--duration", "1", "--raw", "--size", c.name});
+        ASSERT_EQ("", parsed.error) << c.name;
+        const OutputSize& got = parsed.options.size;
+        EXPECT_EQ(c.size.width, got.width) << c.name;
+        EXPECT_EQ(c.size.height, got.height) << c.name;
+        EXPECT_EQ(c.size.pictureWidth, got.pictureWidth) << c.name;
+        EXPECT_EQ(c.size.pictureHeight, got.pictureHeight) << c.name;
+    }
+}
+
+TEST(CaptureOptionsTest, RatesQualitiesAndFiltersForTheVideo)
+{
+    const ParsedOptions ntsc = parse({"--duration", "1", "--video", "a.mkv", "--fps", "59.94", "--quality", "master",
+                                      "--video-filter", "fade=in:0:10", "--overwrite"});
+    ASSERT_EQ("", ntsc.error);
+    EXPECT_EQ(60000, ntsc.options.span.fps);
+    EXPECT_EQ(1001, ntsc.options.span.fpsDenominator);
+    EXPECT_TRUE(ntsc.options.master);
+    EXPECT_EQ("fade=in:0:10", ntsc.options.videoFilter);
+    EXPECT_TRUE(ntsc.options.overwrite);
+    const ParsedOptions plain = parse({"--duration", "1", "--video", "a.mp4", "--fps", "30"});
+    EXPECT_EQ(30, plain.options.span.fps);
+    EXPECT_EQ(1, plain.options.span.fpsDenominator);
+    EXPECT_FALSE(plain.options.master);
+    EXPECT_EQ("", parse({"--duration", "1", "--wav", "a.wav", "--overwrite"}).error);
+}
+
 TEST(CaptureOptionsTest, EachMistakeHasItsOwnLine)
 {
     struct Case {
@@ -159,10 +220,10 @@ TEST(CaptureOptionsTest, EachMistakeHasItsOwnLine)
         {{"--duration", "99999999999999999999", "--raw"}, "--duration: 99999999999999999999 is more than 86400 seconds (a day)"},
         {{"--start", "-0.5", "--duration", "1", "--raw"}, "--start: -0.5 is negative"},
         {{"--start", "ten", "--duration", "1", "--raw"}, "--start: 'ten' is not a number of seconds"},
-        {{"--duration", "1", "--fps", "0", "--raw"}, "--fps: expected a whole number from 1 to 1000, got '0'"},
-        {{"--duration", "1", "--fps", "1001", "--raw"}, "--fps: expected a whole number from 1 to 1000, got '1001'"},
-        {{"--duration", "1", "--fps", "29.97", "--raw"}, "--fps: expected a whole number from 1 to 1000, got '29.97'"},
-        {{"--duration", "1", "--fps", "-60", "--raw"}, "--fps: expected a whole number from 1 to 1000, got '-60'"},
+        {{"--duration", "1", "--fps", "0", "--raw"}, "--fps: expected a whole number from 1 to 1000, or 23.976, 29.97, 59.94 or 119.88, got '0'"},
+        {{"--duration", "1", "--fps", "1001", "--raw"}, "--fps: expected a whole number from 1 to 1000, or 23.976, 29.97, 59.94 or 119.88, got '1001'"},
+        {{"--duration", "1", "--fps", "29.98", "--raw"}, "--fps: expected a whole number from 1 to 1000, or 23.976, 29.97, 59.94 or 119.88, got '29.98'"},
+        {{"--duration", "1", "--fps", "-60", "--raw"}, "--fps: expected a whole number from 1 to 1000, or 23.976, 29.97, 59.94 or 119.88, got '-60'"},
         {{"--duration", "1"}, "nothing to write: give --video FILE, --frames DIR, --raw, --wav FILE or --sheet FILE"},
         // A value that is the next option was most likely forgotten.
         {{"--duration", "1", "--frames", "--raw"}, "--frames needs a value, not the option --raw (see --help)"},
@@ -170,11 +231,18 @@ TEST(CaptureOptionsTest, EachMistakeHasItsOwnLine)
         {{"--duration", "1", "--video", "--size", "1080p"}, "--video needs a value, not the option --size (see --help)"},
         {{"--duration", "1", "--raw", "--size", "720p"}, "--size: expected 800x600, 1080p, 1440p or 2160p, got '720p'"},
         {{"--duration", "1", "--wav", "a.wav", "--size", "1080p"}, "--size is only used with --video FILE, --frames DIR or --raw"},
-        {{"--duration", "1", "--wav", "a.wav", "--audio-rate", "4000"}, "--audio-rate: 4000 Hz is below 8000 Hz"},
-        {{"--duration", "1", "--wav", "a.wav", "--audio-rate", "44.1"}, "--audio-rate: expected a whole number from 1 to 192000, got '44.1'"},
-        {{"--duration", "1", "--raw", "--video-args", "-crf 20"}, "--video-args is only used with --video FILE"},
+        {{"--duration", "1", "--wav", "a.wav", "--audio-rate", "4000"}, "--audio-rate: expected a whole number from 8000 to 192000, got '4000'"},
+        {{"--duration", "1", "--wav", "a.wav", "--audio-rate", "192001"}, "--audio-rate: expected a whole number from 8000 to 192000, got '192001'"},
+        {{"--duration", "1", "--wav", "a.wav", "--audio-rate", "44.1"}, "--audio-rate: expected a whole number from 8000 to 192000, got '44.1'"},
+        {{"--duration", "1", "--raw", "--video-args", "-crf 20"}, "--video-args, --video-filter and --quality are only used with --video FILE"},
+        {{"--duration", "1", "--raw", "--video-filter", "hflip"}, "--video-args, --video-filter and --quality are only used with --video FILE"},
+        {{"--duration", "1", "--video", "a.mp4", "--quality", "best"}, "--quality: expected upload or master, got 'best'"},
+        // A filter chain of the user's own would drop the colour conversion the tags describe.
+        {{"--duration", "1", "--video", "a.mp4", "--video-args", "-crf 20 -vf fade=in:0:10"}, "--video-args: -vf would replace the colour conversion that the video's tags describe; give the filters with --video-filter FILTERS"},
+        {{"--duration", "1", "--video", "a.mp4", "--video-args", "-filter:v hflip"}, "--video-args: -filter:v would replace the colour conversion that the video's tags describe; give the filters with --video-filter FILTERS"},
+        {{"--duration", "1", "--video", "a.mp4", "--video-args", "-filter_complex [0:v]hflip"}, "--video-args: -filter_complex would replace the colour conversion that the video's tags describe; give the filters with --video-filter FILTERS"},
         {{"--duration", "1", "--video", "a.mp4", "--video-args", "-metadata 'title=A"}, "--video-args: a ' is not closed"},
-        {{"--duration", "1", "--raw", "--overwrite"}, "--overwrite is only used with --frames DIR"},
+        {{"--duration", "1", "--raw", "--overwrite"}, "--overwrite is only used with --video FILE, --frames DIR, --wav FILE or --sheet FILE"},
         {{"--duration", "1", "--frames", ""}, "--frames needs a file or folder name"},
         {{"--duration", "1", "--raw=yes"}, "--raw takes no value"},
         {{"--duration", "1", "--raw", "--panes", "fast"}, "--panes: expected live or per-frame, got 'fast'"},
@@ -189,6 +257,90 @@ TEST(CaptureOptionsTest, EachMistakeHasItsOwnLine)
         }
         EXPECT_EQ(c.error, parse(c.args).error) << "arguments:" << line;
     }
+}
+
+// --- Output files --------------------------------------------------------------------
+
+TEST(OutputFilesTest, OnlyNumberedFramesCountAsFrames)
+{
+    // --overwrite removes these and nothing else from a frames folder.
+    struct Case {
+        const char* name;
+        bool frame;
+    };
+    const Case cases[] = {
+        {"000000.png", true},      {"000123.png", true},     {"1234567.png", true}, // past a million frames
+        {"2024-cover.png", false}, {"12345.png", false},     {"000001.png.part", false},
+        {"00000a.png", false},     {"000001.PNG", false},    {"000001.jpg", false},
+        {"0000001png", false},     {".000001.png", false},   {"notes.txt", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.frame, isNumberedFrame(c.name)) << c.name;
+    }
+}
+
+// --- The video's settings ----------------------------------------------------------
+
+TEST(VideoOutputTest, LevelsAndReferencesThatHardwareDecodersPlay)
+{
+    struct Case {
+        int width, height;
+        double fps;
+        int level, references;
+    };
+    const Case cases[] = {
+        {800, 600, 60, 42, 4},
+        {1920, 1080, 60, 42, 4}, // 8160 macroblocks: level 4.2 holds four such frames
+        {1920, 1080, 59.94, 42, 4},
+        {2560, 1440, 60, 51, 4},
+        {3840, 2160, 60, 52, 4}, // 32400 macroblocks: 5.2 holds five
+        {3840, 2160, 120, 60, 4},
+    };
+    for (const Case& c : cases) {
+        const int level = h264Level(c.width, c.height, c.fps);
+        EXPECT_EQ(c.level, level) << c.width << "x" << c.height << " at " << c.fps;
+        EXPECT_EQ(c.references, h264References(level, c.width, c.height, 4)) << c.width << "x" << c.height;
+    }
+    EXPECT_EQ(3, h264References(42, 1920, 1080 * 4 / 3, 16)) << "a level's buffer bounds the references";
+}
+
+TEST(VideoOutputTest, TheCommandLineAsksForWhatUploadsWant)
+{
+    VideoSettings settings;
+    settings.path = "show.mp4";
+    settings.width = 1920;
+    settings.height = 1080;
+    settings.fpsNumerator = 60000;
+    settings.fpsDenominator = 1001;
+    settings.filter = "fade=in:0:10";
+    settings.extraArgs = {"-crf", "20"};
+    const std::vector<std::string> args = VideoOutput::commandLine(settings, 3, 4);
+    const auto after = [&](const std::string& option) {
+        std::string value = "(missing)";
+        for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+            value = args[i] == option ? args[i + 1] : value;
+        }
+        return value;
+    };
+    EXPECT_EQ("60000/1001", after("-framerate"));
+    EXPECT_EQ("30", after("-g")) << "a GOP of half the frame rate";
+    EXPECT_EQ("2", after("-bf"));
+    EXPECT_EQ("4.2", after("-level:v"));
+    EXPECT_EQ("+cgop", after("-flags"));
+    EXPECT_EQ("384k", after("-b:a"));
+    EXPECT_EQ("fade=in:0:10,scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+full_chroma_int", after("-vf"))
+        << "the user's filters run before the colour conversion, which stays";
+    EXPECT_EQ("bt709", after("-colorspace"));
+    EXPECT_EQ("20", after("-crf")) << "the user's options come last, so they win";
+    EXPECT_EQ("show.mp4", args.back());
+
+    settings.quality = VideoQuality::Master;
+    const std::vector<std::string> master = VideoOutput::commandLine(settings, 3, 4);
+    std::string line;
+    for (const std::string& arg : master) {
+        line += " " + arg;
+    }
+    EXPECT_NE(std::string::npos, line.find(" -qp 0 -pix_fmt yuv444p")) << line;
 }
 
 // --- Pictures -------------------------------------------------------------------
@@ -322,6 +474,46 @@ TEST(FrameScalerTest, EverySourcePixelGetsTheSameWidthBetweenBlackBars)
         EXPECT_EQ(0, end[3]) << c.name;
     }
     EXPECT_FALSE(FrameScaler(800, 600, OutputSize{}).needed());
+}
+
+TEST(FrameScalerTest, BlendedEdgesRoundToNearest)
+{
+    // One white column (source x = 1) over black. Output column `at` (after
+    // the left bar) covers `share` of it; the value is 255 * share rounded to
+    // nearest, so truncation shows as one level darker (50 for 51).
+    struct Case {
+        const char* name;
+        OutputSize size;
+        int at;
+        int value; // 255 * share, rounded
+    };
+    const Case cases[] = {
+        {"1080p", {1920, 1080, 1440, 1080}, 1, 51},  // [5/9, 10/9): a fifth of it is column 1
+        {"1080p", {1920, 1080, 1440, 1080}, 2, 255}, // [10/9, 15/9): all of it
+        {"1080p", {1920, 1080, 1440, 1080}, 3, 153}, // [15/9, 20/9): three fifths
+        {"1440p", {2560, 1440, 1920, 1440}, 2, 153}, // [10/12, 15/12): three fifths
+        {"2160p", {3840, 2160, 2880, 2160}, 3, 102}, // [15/18, 20/18): two fifths (101.998)
+    };
+    RgbImage source;
+    source.width = 800;
+    source.height = 600;
+    source.pixels.assign(800 * 600 * 3, 0);
+    for (int y = 0; y < 600; ++y) {
+        for (int c = 0; c < 3; ++c) {
+            source.pixels[(y * 800 + 1) * 3 + c] = 255;
+        }
+    }
+    for (const Case& c : cases) {
+        const FrameScaler scaler(800, 600, c.size);
+        RgbImage out;
+        scaler.scale(source, out);
+        const int left = (c.size.width - c.size.pictureWidth) / 2;
+        for (int row : {0, c.size.height / 2}) {
+            const Uint8* pixel = out.pixels.data() + (static_cast<std::size_t>(row) * out.width + left + c.at) * 3;
+            EXPECT_EQ(c.value, pixel[0]) << c.name << ", output column " << c.at << ", row " << row;
+            EXPECT_EQ(c.value, pixel[2]) << c.name << ", output column " << c.at << ", row " << row;
+        }
+    }
 }
 
 // --- Sound files ---------------------------------------------------------------------

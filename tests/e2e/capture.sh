@@ -34,7 +34,7 @@ for program in glass_capture_en glass_capture_tr; do
     expect "unknown option" 2 "unknown option: --bogus (see --help)" $program --bogus
     expect "negative duration" 2 "--duration: -1 is negative" $program --duration -1 --raw
     expect "absurd duration" 2 "--duration: 90000 is more than 86400 seconds (a day)" $program --duration 90000 --raw
-    expect "absurd rate" 2 "--fps: expected a whole number from 1 to 1000, got '5000'" $program --duration 1 --fps 5000 --raw
+    expect "absurd rate" 2 "--fps: expected a whole number from 1 to 1000, or 23.976, 29.97, 59.94 or 119.88, got '5000'" $program --duration 1 --fps 5000 --raw
     expect "frames folder inside a file" 2 "--frames: cannot make the folder $work/plain-file/frames: Not a directory" \
         $program --duration 1 --frames "$work/plain-file/frames"
     expect "sound file in a missing folder" 2 "--wav: cannot write $work/missing/a.wav: No such file or directory" \

@@ -2,8 +2,8 @@
 # The capture programs' outputs when things go wrong, and the finished video:
 # mistakes that must leave nothing behind, stale frames, a capture stopped by
 # SIGINT or SIGTERM with each kind of output, a full disk for each output
-# (a file size limit: `ulimit -f` with SIGXFSZ ignored, so a write fails with
-# "File too large" as it would with "No space left on device"), the WAV
+# (a file size limit: `ulimit -f`; the capture ignores SIGXFSZ, so a write
+# fails with "File too large" as it would with "No space left on device"), the WAV
 # header, and --video checked with ffprobe. Waits by looking, never by time.
 set -u
 source "$(dirname "$0")/program.sh"
@@ -121,6 +121,37 @@ run --duration 2 --wav "$work/48k.wav" --audio-rate 48000
 check "--audio-rate 48000: 96000 sample frames at 48000 Hz" \
     test "$code/$(le32 "$work/48k.wav" 24)/$(le32 "$work/48k.wav" 40)" = "0/48000/384000"
 
+# The resampled sound is the mixer's own at a higher rate: brought back to
+# 22050 Hz it follows the 22050 Hz capture of the same span closely (a
+# resampler run the wrong way round, playing it some four times too fast,
+# correlates near 0).
+run --start 80 --duration 2 --wav "$work/80s-22k.wav"
+run --start 80 --duration 2 --wav "$work/80s-48k.wav" --audio-rate 48000
+correlation=$(python3 - "$work/80s-22k.wav" "$work/80s-48k.wav" <<'EOF'
+import struct, sys
+def left(path):
+    data = open(path, "rb").read()[44:]
+    return struct.unpack("<%dh" % (len(data) // 2), data)[0::2]
+low, high = left(sys.argv[1]), left(sys.argv[2])
+pairs = []
+for i in range(len(low)):
+    x = i * 48000 / 22050
+    j = int(x)
+    if j + 1 >= len(high):
+        break
+    pairs.append((low[i], high[j] + (high[j + 1] - high[j]) * (x - j)))
+ma = sum(a for a, _ in pairs) / len(pairs)
+mb = sum(b for _, b in pairs) / len(pairs)
+cov = sum((a - ma) * (b - mb) for a, b in pairs)
+va = sum((a - ma) ** 2 for a, _ in pairs)
+vb = sum((b - mb) ** 2 for _, b in pairs)
+print("%.3f" % (cov / (va * vb) ** 0.5 if va > 0 and vb > 0 else 0))
+EOF
+)
+awk -v c="$correlation" 'BEGIN { exit !(c + 0 > 0.9) }' &&
+    pass "--audio-rate 48000 is the mixer's sound resampled (correlation $correlation with 22050 Hz)" ||
+    fail "--audio-rate 48000 against 22050 Hz: correlation $correlation, expected above 0.9"
+
 # --- Stopped by a signal -----------------------------------------------------------
 
 # start_capture NAME ARGS...: in the background, standard output to $work/NAME.out;
@@ -227,9 +258,10 @@ if command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null; then
     bars=$(convert "$work/show-first.png" -crop 236x1080+0+0 +repage -format '%[fx:maxima.r*255]' info: 2>&1)
     check "--size 1080p: black bars at the sides" test "${bars%.*}" -le 20
 
+    # ffmpeg is tried on one black frame before anything is made: a mistake is status 2.
     run --duration 1 --video "$work/bad.mp4" --video-args "-c:v nonesuch"
-    [ $code = 1 ] && [ "$err" = "--video: ffmpeg could not make $work/bad.mp4: Unknown encoder 'nonesuch' (status 1)" ] &&
-        [ ! -e "$work/bad.mp4" ] && pass "ffmpeg's own error is one line and status 1" ||
+    [ $code = 2 ] && [ "$err" = "--video: ffmpeg could not make $work/bad.mp4: Unknown encoder 'nonesuch' (status 1)" ] &&
+        [ ! -e "$work/bad.mp4" ] && pass "ffmpeg's own error is one line and status 2" ||
         fail "a bad --video-args: status $code, '$err'"
 else
     echo "skip ffmpeg is not installed"
@@ -238,7 +270,7 @@ fi
 # --- A full disk -------------------------------------------------------------------
 # limited KB ARGS...: the capture with files limited to KB kilobytes.
 limited() {
-    err=$(cd "$build" && trap '' XFSZ && ulimit -f "$1" && shift && timeout 300 "$capture" "$@" 2>&1 >/dev/null)
+    err=$(cd "$build" && ulimit -f "$1" && shift && timeout 300 "$capture" "$@" 2>&1 >/dev/null)
     code=$?
 }
 mkdir "$work/full"
@@ -256,7 +288,7 @@ limited 100 --start 80 --duration 5 --wav "$work/full/sound.wav"
 check "full disk, WAV: the header matches the data there is" wav_consistent "$work/full/sound.wav"
 if command -v ffmpeg >/dev/null; then
     limited 30 --start 80 --duration 2 --video "$work/full/show.mp4"
-    [ $code = 1 ] && [[ $err == "--video: ffmpeg could not make $work/full/show.mp4: "*"File too large (status "*")" ]] &&
+    [ $code = 1 ] && [[ $err == "--video: ffmpeg could not make $work/full/show.mp4: "*"File too large"* ]] &&
         [ ! -e "$work/full/show.mp4" ] && pass "full disk, video: one line, no partial file" ||
         fail "full disk, video: status $code, '$err'"
 fi
@@ -265,7 +297,7 @@ fi
     exit "${PIPESTATUS[0]}")
 code=$?
 err=$(cat "$work/full/piped.err")
-[ $code = 1 ] && [ "$err" = "cannot write the frames to standard output: Broken pipe" ] &&
+[ $code = 1 ] && [ "$err" = "cannot write the frames to standard output: Broken pipe; $work/full/piped.wav holds 0.000 s of 30.000 s of sound" ] &&
     pass "--raw into a closed pipe: one line, status 1" || fail "--raw into a closed pipe: status $code, '$err'"
 check "--raw into a closed pipe: the WAV is consistent" wav_consistent "$work/full/piped.wav"
 

@@ -1,0 +1,283 @@
+#!/usr/bin/env bash
+# What the capture programs may and may not do to files, and how they end:
+# outputs that exist are refused without --overwrite, a device node given as
+# an output survives a failure, ffmpeg is judged by its status and its file
+# (not by what it prints), bad ffmpeg options leave nothing, a user's filters
+# keep the colour conversion, a file-size limit is reported by file name,
+# every cut output is named, two captures cannot write to one output at once,
+# and a stop (one signal or two) leaves every output consistent with the
+# frames written. Waits by looking, never by time.
+set -u
+source "$(dirname "$0")/program.sh"
+build=$(cd "$1" && pwd)
+work=$(mktemp -d)
+children=()
+cleanup() {
+    local child
+    for child in "${children[@]}"; do
+        kill -CONT "$child" 2>/dev/null
+        kill -KILL "$child" 2>/dev/null
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+
+fail() {
+    echo "FAIL $*"
+    failures=$((failures + 1))
+}
+pass() { echo "ok   $*"; }
+check() { # check NAME CONDITION...: passes when the command succeeds
+    local name=$1
+    shift
+    if "$@"; then pass "$name"; else fail "$name"; fi
+}
+
+capture=$build/glass_capture_en
+
+# run ARGS...: the capture from the build folder (where res/ is); status in $code, stderr in $err.
+run() {
+    err=$(cd "$build" && timeout 600 "$capture" "$@" 2>&1 >/dev/null)
+    code=$?
+}
+# expect NAME STATUS LINE ARGS...: the status and the last line on stderr (progress lines may come first).
+expect() {
+    local name=$1 status=$2 wanted=$3
+    shift 3
+    run "$@"
+    if [ "$code" = "$status" ] && [ "${err##*$'\n'}" = "$wanted" ]; then
+        pass "$name"
+    else
+        fail "$name: expected status $status and '$wanted', got status $code and '$err'"
+    fi
+}
+
+le32() { od -An -tu4 -j"$2" -N4 "$1" | tr -d ' '; }
+# wav_consistent FILE: a plain WAV whose sizes are those of the file.
+wav_consistent() {
+    local size
+    size=$(stat -c %s "$1") || return 1
+    [ "$(head -c 4 "$1")" = RIFF ] && [ "$(le32 "$1" 4)" = $((size - 8)) ] &&
+        [ "$(le32 "$1" 40)" = $((size - 44)) ] && [ $(((size - 44) % 4)) = 0 ]
+}
+# streams FILE: "audio,PACKETS video,FRAMES " as ffprobe counts them.
+streams() {
+    ffprobe -v error -count_packets -show_entries stream=codec_type,nb_read_packets -of csv=p=0 "$1" 2>/dev/null |
+        sort | tr '\n' ' '
+}
+
+if ! command -v ffmpeg >/dev/null || ! command -v ffprobe >/dev/null; then
+    echo "skip ffmpeg is not installed"
+    exit 0
+fi
+
+# --- Outputs that exist ---------------------------------------------------------------
+
+echo "an old file" >"$work/old"
+for option in --video --wav --sheet; do
+    cp "$work/old" "$work/kept$option"
+    expect "$option FILE that exists is refused" 2 \
+        "$option: $work/kept$option already exists; give --overwrite to replace it, or another name" \
+        --start 80 --duration 0.1 $option "$work/kept$option" $([ $option = --sheet ] && echo --sheet-count 3)
+    check "$option: the refused file is untouched" cmp -s "$work/old" "$work/kept$option"
+done
+run --start 80 --duration 0.1 --wav "$work/kept--wav" --overwrite
+check "--overwrite replaces a WAV that exists" test "$code/$(le32 "$work/kept--wav" 40)" = "0/8820"
+
+# A device node given as an output, with --overwrite: its writes fail, and
+# it must still be there afterwards (the real /dev/full is never touched).
+mkdir "$work/dev"
+if mknod "$work/dev/full.wav" c 1 7 2>/dev/null; then
+    for option in --wav --video --sheet; do
+        node=$work/dev/full.$(case $option in --wav) echo wav ;; --video) echo mp4 ;; *) echo png ;; esac)
+        [ -e "$node" ] || mknod "$node" c 1 7
+        run --start 80 --duration 0.1 $option "$node" --overwrite $([ $option = --sheet ] && echo --sheet-count 3)
+        [ "$code" = 1 ] && [[ $err == *"$node"* ]] && pass "$option into a full device: status 1, named" ||
+            fail "$option into a full device: status $code, '$err'"
+        check "$option into a full device: the device node is still there" test -c "$node"
+    done
+else
+    echo "skip device nodes: mknod is not allowed here"
+fi
+
+# --- ffmpeg's own words --------------------------------------------------------------
+
+# ffmpeg may print a good deal and still make a good video: judged by its status and the file.
+for args in "-loglevel info" "-stats" "-c:v libx265 -tag:v hvc1"; do
+    rm -f "$work/talk.mp4"
+    run --start 80 --duration 0.2 --video "$work/talk.mp4" --video-args "$args"
+    [ "$code" = 0 ] && [[ $(streams "$work/talk.mp4") == "audio,"*" video,12 " ]] &&
+        pass "--video-args '$args': a good video, status 0" ||
+        fail "--video-args '$args': status $code, '$(tail -n 3 <<<"$err")', streams '$(streams "$work/talk.mp4")'"
+done
+
+# Options ffmpeg refuses leave nothing at all: it is tried before anything is made.
+expect "--video-args ffmpeg does not know" 2 \
+    "--video: ffmpeg could not make $work/bad.mp4: Unrecognized option 'foo'. (status 1)" \
+    --start 80 --duration 0.5 --video "$work/bad.mp4" --wav "$work/bad.wav" --frames "$work/bad" --video-args -foo
+check "bad --video-args: no video, WAV or frames folder" test ! -e "$work/bad.mp4" -a ! -e "$work/bad.wav" -a ! -e "$work/bad"
+expect "a WebM of H.264: ffmpeg's own reason" 2 \
+    "--video: ffmpeg could not make $work/bad.webm: Only VP8 or VP9 or AV1 video and Vorbis or Opus audio and WebVTT subtitles are supported for WebM. (status 1)" \
+    --start 80 --duration 0.5 --video "$work/bad.webm"
+
+# A filter of the user's own runs before the conversion to BT.709 YUV, which
+# stays: the coloured pixels (the panes) come back within a few levels.
+run --start 12 --duration 0.2 --video "$work/faded.mp4" --video-filter "fade=in:0:1" --frames "$work/faded"
+ffmpeg -v error -y -i "$work/faded.mp4" -frames:v 7 -update 1 \
+    -vf "scale=in_color_matrix=bt709:in_range=tv:flags=accurate_rnd+full_chroma_int,format=rgb24" "$work/faded-6.png"
+colours=$(python3 - "$work/faded/000006.png" "$work/faded-6.png" <<'EOF'
+import subprocess, sys
+def rgb(path):
+    return subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
+a, b = rgb(sys.argv[1]), rgb(sys.argv[2])
+total = count = 0
+for i in range(0, len(a), 3):
+    if max(a[i:i + 3]) - min(a[i:i + 3]) > 30:
+        total += sum(abs(a[i + c] - b[i + c]) for c in range(3)) / 3
+        count += 1
+print("%.2f" % (total / max(count, 1)) if count > 1000 else "no colour")
+EOF
+)
+[ "$code" = 0 ] && awk -v d="$colours" 'BEGIN { exit !(d + 0 < 4) }' &&
+    pass "--video-filter keeps the BT.709 conversion (coloured pixels $colours levels off)" ||
+    fail "--video-filter: status $code, coloured pixels off by '$colours' levels (BT.601 by mistake is about 5)"
+
+# --- A file-size limit --------------------------------------------------------------------
+# limited KB ARGS...: the capture with files limited to KB kilobytes (SIGXFSZ left as it is: the capture ignores it).
+limited() {
+    err=$(cd "$build" && ulimit -f "$1" && shift && timeout 600 "$capture" "$@" 2>&1 >/dev/null)
+    code=$?
+}
+mkdir "$work/limit"
+limited 100 --start 80 --duration 5 --wav "$work/limit/sound.wav"
+[ "$code" = 1 ] && [[ $err == "cannot write $work/limit/sound.wav: File too large (its header now tells the "*" s it holds)" ]] &&
+    pass "a size limit under a WAV: File too large, named" || fail "a size limit under a WAV: status $code, '$err'"
+check "a size limit under a WAV: the header matches the data" wav_consistent "$work/limit/sound.wav"
+limited 30 --start 80 --duration 2 --video "$work/limit/show.mp4"
+[ "$code" = 1 ] && [[ $err == "--video: ffmpeg could not make $work/limit/show.mp4: "*"File too large"* ]] &&
+    [ ! -e "$work/limit/show.mp4" ] && pass "a size limit under a video: File too large, named, removed" ||
+    fail "a size limit under a video: status $code, '$err'"
+# Two outputs on one full disk: each is named, the one that failed and the one cut short.
+limited 100 --start 80 --duration 30 --video "$work/limit/both.mp4" --wav "$work/limit/both.wav"
+[ "$code" = 1 ] && [[ $err == *"$work/limit/both.wav"* ]] && [[ $err == *"$work/limit/both.mp4"* ]] &&
+    pass "a size limit under a video and a WAV: both named" || fail "a size limit under two outputs: status $code, '$err'"
+check "a size limit under two outputs: the WAV is consistent" wav_consistent "$work/limit/both.wav"
+
+# --- Two captures, one output ----------------------------------------------------------
+
+# start_capture NAME ARGS...: in the background; its pid in $pid, stderr in $work/NAME.err.
+start_capture() {
+    local name=$1
+    shift
+    start_program "$build" "$work/$name.err" "$capture" "$@" >/dev/null
+}
+# wait_for WHAT COMMAND...: polls until the command succeeds (ten minutes at most) or the capture ends.
+wait_for() {
+    local what=$1 tries=0
+    shift
+    until "$@"; do
+        if ! kill -0 "$pid" 2>/dev/null || [ $tries -ge 3000 ]; then
+            fail "waiting for $what: $(tail -n 1 "$work"/*.err 2>/dev/null)"
+            kill -KILL "$pid" 2>/dev/null
+            return 1
+        fi
+        sleep 0.2
+        tries=$((tries + 1))
+    done
+}
+# ended PID: polls until the process has gone (ten minutes at most).
+ended() {
+    local tries=0
+    while kill -0 "$1" 2>/dev/null; do
+        [ $tries -ge 3000 ] && return 1
+        sleep 0.2
+        tries=$((tries + 1))
+    done
+}
+size_over() { [ -e "$1" ] && [ "$(stat -c %s "$1")" -gt "$2" ]; }
+pngs_over() { [ "$(ls "$1" 2>/dev/null | wc -l)" -gt "$2" ]; }
+
+start_capture first-frames --start 80 --duration 600 --frames "$work/shared"
+if wait_for "frames" pngs_over "$work/shared" 2; then
+    expect "a second capture into the same folder is refused" 2 \
+        "--frames: $work/shared is being written by another capture" --duration 1 --frames "$work/shared" --overwrite
+    check "the refused capture removed none of the first one's frames" pngs_over "$work/shared" 2
+    kill -INT "$pid"
+    wait "$pid"
+fi
+start_capture first-video --start 80 --duration 600 --video "$work/shared.mp4"
+if wait_for "the video" size_over "$work/shared.mp4" 1000; then
+    expect "a second capture into the same video is refused" 2 \
+        "--video: $work/shared.mp4 is being written by another capture" --duration 1 --video "$work/shared.mp4" --overwrite
+    kill -INT "$pid"
+    wait "$pid"
+    check "the first capture's video plays" test -n "$(streams "$work/shared.mp4")"
+fi
+
+# --- Stops ------------------------------------------------------------------------------
+
+# The sound of N frames from 30 s at 60 fps, 48000 Hz: up to the tick of frame N.
+sound_of() { echo $(((30000 + $1 * 1000 / 60) * 48 - 30000 * 48)); }
+
+start_capture stop --start 30 --duration 600 --video "$work/stop.mp4" --wav "$work/stop.wav"
+if wait_for "the sound" size_over "$work/stop.wav" 400000; then
+    kill -INT "$pid"
+    wait "$pid"
+    code=$?
+    frames=$(tail -n 1 "$work/stop.err" | sed -n 's/^stopped by SIGINT after \([0-9]*\) frames of .*/\1/p')
+    [ "$code" = 130 ] && [ -n "$frames" ] && pass "a stop: status 130, $frames frames" ||
+        fail "a stop: status $code, '$(cat "$work/stop.err")'"
+    frames=${frames:-0}
+    check "a stop: the WAV holds the sound of exactly those frames" \
+        test "$(le32 "$work/stop.wav" 40)" = $(($(sound_of "$frames") * 4))
+    got=$(streams "$work/stop.mp4")
+    [[ $got == "audio,"*" video,$frames " ]] && pass "a stop: the video has those frames" ||
+        fail "a stop: $frames frames reported, the video has '$got'"
+    audio=$(ffprobe -v error -select_streams a -show_entries stream=duration -of csv=p=0 "$work/stop.mp4")
+    awk -v a="$audio" -v s="$(sound_of "$frames")" 'BEGIN { d = a - s / 48000; exit !(d < 0.0005 && d > -0.0005) }' &&
+        pass "a stop: the video's sound is that of its frames" ||
+        fail "a stop: the video's sound lasts $audio s for $(sound_of "$frames") samples"
+fi
+
+# A stop long before the span: nothing is written, nothing stays.
+start_capture far --start 86000 --duration 10 --video "$work/far.mp4" --wav "$work/far.wav"
+# Once it takes SIGINT itself (it blocks it in every thread and waits for it on one).
+sigint_blocked() { [ $((0x$(awk '/^SigBlk:/ { print $2 }' /proc/"$pid"/status) & 2)) != 0 ]; }
+wait_for "the capture to take SIGINT" sigint_blocked
+kill -INT "$pid"
+wait "$pid"
+code=$?
+[ "$code" = 130 ] && [ "$(tail -n 1 "$work/far.err")" = "stopped by SIGINT before the first frame of the span: nothing written" ] &&
+    pass "a stop before the span: status 130, one line" || fail "a stop before the span: status $code, '$(cat "$work/far.err")'"
+check "a stop before the span: no video, no WAV" test ! -e "$work/far.mp4" -a ! -e "$work/far.wav"
+
+# A second signal ends the capture at once, even with ffmpeg hung: ffmpeg is
+# killed, its unfinished video removed, the WAV's header set to what it holds.
+start_capture twice --start 30 --duration 600 --video "$work/twice.mp4" --wav "$work/twice.wav"
+if wait_for "the sound" size_over "$work/twice.wav" 400000; then
+    ffmpeg_pid=$(cat /proc/"$pid"/task/*/children 2>/dev/null | tr ' ' '\n' | grep -m1 .)
+    children+=("$ffmpeg_pid")
+    kill -STOP "$ffmpeg_pid"
+    kill -INT "$pid"
+    # Two signals still pending are one: the second goes once the first is taken.
+    sigint_taken() { [ $((0x$(awk '/^ShdPnd:/ { print $2 }' /proc/"$pid"/status) & 2)) = 0 ]; }
+    wait_for "the first SIGINT to be taken" sigint_taken
+    kill -INT "$pid"
+    if ended "$pid"; then
+        wait "$pid"
+        code=$?
+        [ "$code" = 130 ] &&
+            [ "$(tail -n 1 "$work/twice.err")" = "stopped at once by a second SIGINT; left incomplete, each consistent: $work/twice.wav; removed unfinished: $work/twice.mp4" ] &&
+            pass "a second SIGINT: status 130, the files named" || fail "a second SIGINT: status $code, '$(cat "$work/twice.err")'"
+        check "a second SIGINT: the WAV is consistent" wav_consistent "$work/twice.wav"
+        check "a second SIGINT: the unfinished video is removed" test ! -e "$work/twice.mp4"
+        check "a second SIGINT: ffmpeg is stopped" ended "$ffmpeg_pid"
+    else
+        fail "a second SIGINT did not end the capture with ffmpeg hung"
+        kill -KILL "$pid"
+    fi
+fi
+
+echo "$failures failures"
+[ "$failures" -eq 0 ]
