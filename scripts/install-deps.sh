@@ -4,12 +4,12 @@
 # missing. Needs root or sudo.
 set -euo pipefail
 
-packages=(g++ cmake make pkg-config
+packages=(g++ cmake make pkg-config patch
           libsdl1.2-dev libsdl-image1.2-dev libsdl-mixer1.2-dev libsdl-ttf2.0-dev libpng-dev libsoxr-dev libsdl1.2-compat
           fonts-liberation xvfb x11-xkb-utils xauth xdotool imagemagick)
-web=(emscripten nodejs node-acorn chromium python3 ffmpeg)
+web=(emscripten nodejs node-acorn chromium python3)
 case "${1:-}" in
---tests) packages+=(libgtest-dev libbenchmark-dev libx11-dev clang-format "${web[@]}") ;;
+--tests) packages+=(libgtest-dev libbenchmark-dev libx11-dev ffmpeg clang-format "${web[@]}") ;;
 --web) packages+=("${web[@]}") ;;
 esac
 
