@@ -148,7 +148,8 @@ TEST_P(StopSignalTest, EndsTheRunAfterTheFrameInHandWithStatusZero)
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == SIGINT ? "SIGINT" : info.param == SIGTERM ? "SIGTERM" : "SIGHUP");
+                             return std::string(info.param == SIGINT ? "SIGINT" : info.param == SIGTERM ? "SIGTERM"
+                                                                                                        : "SIGHUP");
                          });
 
 TEST_F(MainTest, EachPassClearsPollsDrawsAndFlips)
