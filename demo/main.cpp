@@ -1,4 +1,5 @@
 // glass_scroller: start-up, the frame loop, teardown.
+#include "console.h"
 #include "key_releases.h"
 #include "scroll_scene.h"
 #include "show.h"
@@ -40,14 +41,28 @@ bool isQuitRequest(const SDL_Event& event)
 // Escape does: the frame in hand is finished and everything is shut down.
 // The handlers go in before anything else, so that a signal during start-up
 // is not fatal either; SDL, finding a handler in place, leaves it there.
+// Windows has no SIGHUP; there the C library turns Ctrl-C into SIGINT and
+// Ctrl-Break into SIGBREAK, in the console the program was started from.
 volatile std::sig_atomic_t stopSignalled = 0;
 
 extern "C" void noteStopSignal(int) { stopSignalled = 1; }
 
+constexpr int kStopSignals[] = {
+    SIGINT,
+    SIGTERM,
+#ifdef SIGHUP
+    SIGHUP,
+#endif
+#ifdef SIGBREAK
+    SIGBREAK,
+#endif
+};
+
 void catchStopSignals()
 {
     stopSignalled = 0;
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    joinStartingConsole();
+    for (int signalNumber : kStopSignals) {
         std::signal(signalNumber, noteStopSignal);
     }
 }

@@ -7,17 +7,19 @@
 #                and LeakSanitizer, on the classic SDL 1.2
 #   web          build-web/, the WebAssembly page of both editions, in headless
 #                chromium against the capture (tests/web/web_test.py)
+#   windows      build-windows/, the Windows zip built from scratch and run
+#                under Wine against the native programs (tests/windows/round.sh)
 # Name some of them to run only those: bash scripts/run-tests.sh classic compat
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 flavours=("$@")
-[ ${#flavours[@]} -gt 0 ] || flavours=(classic compat sanitizers web)
+[ ${#flavours[@]} -gt 0 ] || flavours=(classic compat sanitizers web windows)
 for flavour in "${flavours[@]}"; do
     case $flavour in
-    classic | compat | sanitizers | web) ;;
+    classic | compat | sanitizers | web | windows) ;;
     *)
-        echo "unknown flavour '$flavour': choose from classic, compat, sanitizers, web" >&2
+        echo "unknown flavour '$flavour': choose from classic, compat, sanitizers, web, windows" >&2
         exit 2
         ;;
     esac
@@ -84,6 +86,20 @@ if wants web; then
         cmake --build build-web -j"$(nproc)" >/dev/null &&
         python3 tests/web/web_test.py build-web "$native"); then
         failed+=("web")
+    fi
+fi
+
+if wants windows; then
+    echo "=== windows"
+    # The Windows programs' files are compared with the native programs':
+    # the test build's when it was made above, else a build of the programs only.
+    native=build-tests
+    if ! wants classic && ! wants compat; then
+        native=build-windows-native
+        build "$native" -DBUILD_TESTING=OFF
+    fi
+    if ! bash tests/windows/round.sh "$native"; then
+        failed+=("windows")
     fi
 fi
 

@@ -225,8 +225,10 @@ struct ProgramCase {
 const ProgramCase kPrograms[] = {
     {"glass_scroller_en", &kEnglishEdition, &kTurkishEdition},
     {"glass_scroller_tr", &kTurkishEdition, &kEnglishEdition},
+#ifndef _WIN32
     {"glass_capture_en", &kEnglishEdition, &kTurkishEdition},
     {"glass_capture_tr", &kTurkishEdition, &kEnglishEdition},
+#endif
 };
 
 class ProgramTest : public testing::TestWithParam<ProgramCase> {};
@@ -234,7 +236,11 @@ class ProgramTest : public testing::TestWithParam<ProgramCase> {};
 TEST_P(ProgramTest, CarriesItsOwnEditionsTextsAndNotTheOthers)
 {
     const ProgramCase& c = GetParam();
+#ifdef _WIN32
+    std::ifstream in(std::string(c.program) + ".exe", std::ios::binary);
+#else
     std::ifstream in(c.program, std::ios::binary);
+#endif
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(bytes.empty()) << "expected the program " << c.program << " in the build folder, got nothing to read";
     const struct {

@@ -107,10 +107,43 @@ INSTANTIATE_TEST_SUITE_P(
                   true}),
     [](const testing::TestParamInfo<EventCase>& info) { return std::string(info.param.name); });
 
+// A request already waiting when the queue is set up (Escape pressed or the
+// window closed while the display opened) is taken out with the rest and
+// must be put back: the first pass sees it, is drawn, and the run ends.
+class EarlyQuitTest : public MainTest, public testing::WithParamInterface<EventCase> {};
+
+TEST_P(EarlyQuitTest, ARequestWaitingAtStartEndsTheRunAfterTheFirstFrame)
+{
+    const EventCase& c = GetParam();
+    seams::events.assign(c.events.begin(), c.events.end());
+    EXPECT_EQ(0, runUntil(1, {}));
+    EXPECT_EQ(c.quits ? 1 : 1 + 20 + 1, seams::flips) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, EarlyQuitTest,
+    testing::Values(EventCase{"WindowClose", {seams::quitEvent()}, true},
+                    EventCase{"EscapeBehindOtherInput", {seams::keyDown(SDLK_a), seams::keyDown(SDLK_ESCAPE), seams::keyUp(SDLK_a)}, true},
+                    EventCase{"OtherKeysOnly", {seams::keyDown(SDLK_a), seams::keyUp(SDLK_a)}, false}),
+    [](const testing::TestParamInfo<EventCase>& info) { return std::string(info.param.name); });
+
 // SIGINT, SIGTERM and SIGHUP (a closed terminal) end the run as a quit request
-// does: the frame in hand is finished, everything is shut down, status 0.
+// does: the frame in hand is finished, everything is shut down, status 0. On
+// Windows, SIGINT and SIGBREAK (Ctrl-C and Ctrl-Break), and SIGTERM.
 class StopSignalTest : public MainTest, public testing::WithParamInterface<int> {
 protected:
+#ifdef _WIN32
+    void SetUp() override
+    {
+        MainTest::SetUp();
+        saved_ = std::signal(GetParam(), SIG_DFL);
+    }
+    // The handlers main() leaves in place would outlive the test.
+    void TearDown() override { std::signal(GetParam(), saved_); }
+
+private:
+    void (*saved_)(int) = SIG_DFL;
+#else
     void SetUp() override
     {
         MainTest::SetUp();
@@ -121,6 +154,7 @@ protected:
 
 private:
     struct sigaction saved_ = {};
+#endif
 };
 
 TEST_P(StopSignalTest, EndsTheRunAfterTheFrameInHandWithStatusZero)
@@ -146,11 +180,18 @@ TEST_P(StopSignalTest, EndsTheRunAfterTheFrameInHandWithStatusZero)
     EXPECT_LT(indexOf("Mix_FreeMusic"), indexOf("Mix_CloseAudio")) << "got " << joined(seams::lifecycle);
 }
 
+#ifdef _WIN32
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, testing::Values(SIGINT, SIGTERM, SIGBREAK),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGINT ? "SIGINT" : info.param == SIGTERM ? "SIGTERM" : "SIGBREAK");
+                         });
+#else
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const testing::TestParamInfo<int>& info) {
                              return std::string(info.param == SIGINT ? "SIGINT" : info.param == SIGTERM ? "SIGTERM"
                                                                                                         : "SIGHUP");
                          });
+#endif
 
 TEST_F(MainTest, EachPassClearsPollsDrawsAndFlips)
 {

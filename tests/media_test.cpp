@@ -29,13 +29,17 @@ int __real_SDL_SetAlpha(SDL_Surface* surface, Uint32 flag, Uint8 alpha);
 
 int __wrap_SDL_SetColorKey(SDL_Surface* surface, Uint32 flag, Uint32 key)
 {
-    colourKeyFlags = flag;
+    if (!seams::insideLibrary()) {
+        colourKeyFlags = flag;
+    }
     return __real_SDL_SetColorKey(surface, flag, key);
 }
 
 int __wrap_SDL_SetAlpha(SDL_Surface* surface, Uint32 flag, Uint8 alpha)
 {
-    alphaFlags = flag;
+    if (!seams::insideLibrary()) {
+        alphaFlags = flag;
+    }
     return __real_SDL_SetAlpha(surface, flag, alpha);
 }
 }

@@ -20,7 +20,11 @@
 namespace {
 
 const char* const kMusicPath = "res/zak.dat";
+#ifdef _WIN32
+const char* const kGenerator = "make_music.exe";
+#else
 const char* const kGenerator = "./make_music";
+#endif
 
 // ProTracker layout: title, 31 sample headers, song length, restart byte,
 // 128-entry order list, signature, then 64-row patterns of 4-byte cells.
@@ -116,7 +120,13 @@ Playthrough playUntilRepeat(const std::vector<uint8_t>& mod)
 
 TEST(Music, LoadsAndPlaysInTheMixer)
 {
+#ifdef _WIN32
+    if (std::getenv("SDL_AUDIODRIVER") == nullptr) {
+        _putenv_s("SDL_AUDIODRIVER", "dummy");
+    }
+#else
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+#endif
     ASSERT_EQ(0, SDL_Init(SDL_INIT_AUDIO)) << SDL_GetError();
     ASSERT_EQ(0, Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 2048)) << Mix_GetError();
     Mix_Music* music = Mix_LoadMUS(kMusicPath);

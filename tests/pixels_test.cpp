@@ -20,9 +20,11 @@
 #include <utility>
 #include <vector>
 
+#if defined(__linux__) && defined(__x86_64__)
 #include <sys/mman.h>
 #include <ucontext.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -65,7 +67,7 @@ std::string point(int x, int y)
 
 using Points = std::vector<std::pair<int, int>>;
 
-std::string describe(const Points& points)
+[[maybe_unused]] std::string describe(const Points& points)
 {
     std::string text;
     for (const auto& p : points) {

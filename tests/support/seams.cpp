@@ -18,6 +18,7 @@ int __real_SDL_UpperBlit(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* dst, 
 int __real_SDL_FillRect(SDL_Surface* dst, SDL_Rect* dstrect, Uint32 color);
 int __real_SDL_Flip(SDL_Surface* screen);
 int __real_SDL_PollEvent(SDL_Event* event);
+int __real_SDL_PushEvent(SDL_Event* event);
 int __real_Mix_PlayMusic(Mix_Music* music, int loops);
 Mix_Music* __real_Mix_LoadMUS(const char* file);
 void __real_Mix_FreeMusic(Mix_Music* music);
@@ -131,104 +132,161 @@ void note(const char* name, SDL_Surface* src = nullptr, SDL_Surface* dst = nullp
     }
 }
 
+// Calls a library function as the library: with the libraries linked in
+// statically (Windows), their calls to each other pass the seams too, where a
+// shared library's never do; inside this they go straight through.
+thread_local int libraryDepth = 0;
+
+template <typename Function, typename... Args>
+auto asLibrary(Function function, Args... args)
+{
+    struct Inside {
+        Inside() { ++libraryDepth; }
+        ~Inside() { --libraryDepth; }
+    } inside;
+    return function(args...);
+}
+
 } // namespace
+
+bool seams::insideLibrary() { return libraryDepth > 0; }
 
 extern "C" {
 
 int __wrap_SDL_Init(Uint32 flags)
 {
+    if (insideLibrary()) {
+        return __real_SDL_Init(flags);
+    }
     lifecycle.push_back("SDL_Init");
     initFlags = flags;
     if (fail.sdlInit) {
         SDL_SetError("injected SDL_Init failure");
         return -1;
     }
-    return __real_SDL_Init(flags);
+    return asLibrary(__real_SDL_Init, flags);
 }
 
 SDL_Surface* __wrap_SDL_SetVideoMode(int width, int height, int bpp, Uint32 flags)
 {
+    if (insideLibrary()) {
+        return __real_SDL_SetVideoMode(width, height, bpp, flags);
+    }
     lifecycle.push_back("SDL_SetVideoMode " + std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(bpp) + " flags " + std::to_string(flags));
     if (fail.setVideoMode) {
         SDL_SetError("injected SDL_SetVideoMode failure");
         return nullptr;
     }
-    return __real_SDL_SetVideoMode(width, height, grantedDepth != 0 ? grantedDepth : bpp, flags);
+    return asLibrary(__real_SDL_SetVideoMode, width, height, grantedDepth != 0 ? grantedDepth : bpp, flags);
 }
 
 int __wrap_Mix_OpenAudio(int frequency, Uint16 format, int channels, int chunksize)
 {
+    if (insideLibrary()) {
+        return __real_Mix_OpenAudio(frequency, format, channels, chunksize);
+    }
     lifecycle.push_back("Mix_OpenAudio " + std::to_string(frequency) + " " + std::to_string(format) + " " + std::to_string(channels) + " " + std::to_string(chunksize));
     if (fail.openAudio) {
         SDL_SetError("injected Mix_OpenAudio failure");
         return -1;
     }
-    return __real_Mix_OpenAudio(frequency, format, channels, chunksize);
+    return asLibrary(__real_Mix_OpenAudio, frequency, format, channels, chunksize);
 }
 
 int __wrap_TTF_Init(void)
 {
+    if (insideLibrary()) {
+        return __real_TTF_Init();
+    }
     lifecycle.push_back("TTF_Init");
     if (fail.ttfInit) {
         SDL_SetError("injected TTF_Init failure");
         return -1;
     }
-    return __real_TTF_Init();
+    return asLibrary(__real_TTF_Init);
 }
 
 void __wrap_SDL_Quit(void)
 {
+    if (insideLibrary()) {
+        __real_SDL_Quit();
+        return;
+    }
     lifecycle.push_back("SDL_Quit");
     note("SDL_Quit");
-    __real_SDL_Quit();
+    asLibrary(__real_SDL_Quit);
 }
 
 void __wrap_TTF_Quit(void)
 {
+    if (insideLibrary()) {
+        __real_TTF_Quit();
+        return;
+    }
     lifecycle.push_back("TTF_Quit");
-    __real_TTF_Quit();
+    asLibrary(__real_TTF_Quit);
 }
 
 void __wrap_Mix_CloseAudio(void)
 {
+    if (insideLibrary()) {
+        __real_Mix_CloseAudio();
+        return;
+    }
     lifecycle.push_back("Mix_CloseAudio");
-    __real_Mix_CloseAudio();
+    asLibrary(__real_Mix_CloseAudio);
 }
 
 Uint32 __wrap_SDL_GetTicks(void)
 {
-    return clock ? clock() : __real_SDL_GetTicks();
+    if (insideLibrary()) {
+        return __real_SDL_GetTicks();
+    }
+    return clock ? clock() : asLibrary(__real_SDL_GetTicks);
 }
 
 SDL_Surface* __wrap_SDL_DisplayFormat(SDL_Surface* surface)
 {
+    if (insideLibrary()) {
+        return __real_SDL_DisplayFormat(surface);
+    }
     if (fail.displayFormat) {
         SDL_SetError("injected SDL_DisplayFormat failure");
         return nullptr;
     }
-    return __real_SDL_DisplayFormat(surface);
+    return asLibrary(__real_SDL_DisplayFormat, surface);
 }
 
 int __wrap_SDL_LockSurface(SDL_Surface* surface)
 {
+    if (insideLibrary()) {
+        return __real_SDL_LockSurface(surface);
+    }
     ++lockCalls;
     note("lock", surface);
     if (fail.lock) {
         SDL_SetError("injected lock failure");
         return -1;
     }
-    return __real_SDL_LockSurface(surface);
+    return asLibrary(__real_SDL_LockSurface, surface);
 }
 
 void __wrap_SDL_UnlockSurface(SDL_Surface* surface)
 {
+    if (insideLibrary()) {
+        __real_SDL_UnlockSurface(surface);
+        return;
+    }
     ++unlockCalls;
     note("unlock", surface);
-    __real_SDL_UnlockSurface(surface);
+    asLibrary(__real_SDL_UnlockSurface, surface);
 }
 
 int __wrap_SDL_UpperBlit(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* dst, SDL_Rect* dstrect)
 {
+    if (insideLibrary()) {
+        return __real_SDL_UpperBlit(src, srcrect, dst, dstrect);
+    }
     if (record) {
         Call call;
         call.name = "blit";
@@ -243,11 +301,14 @@ int __wrap_SDL_UpperBlit(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* dst, 
         }
         calls.push_back(call);
     }
-    return __real_SDL_UpperBlit(src, srcrect, dst, dstrect);
+    return asLibrary(__real_SDL_UpperBlit, src, srcrect, dst, dstrect);
 }
 
 int __wrap_SDL_FillRect(SDL_Surface* dst, SDL_Rect* dstrect, Uint32 color)
 {
+    if (insideLibrary()) {
+        return __real_SDL_FillRect(dst, dstrect, color);
+    }
     if (record) {
         Call call;
         call.name = "fill";
@@ -259,13 +320,16 @@ int __wrap_SDL_FillRect(SDL_Surface* dst, SDL_Rect* dstrect, Uint32 color)
         }
         calls.push_back(call);
     }
-    return __real_SDL_FillRect(dst, dstrect, color);
+    return asLibrary(__real_SDL_FillRect, dst, dstrect, color);
 }
 
 int __wrap_SDL_Flip(SDL_Surface* screen)
 {
+    if (insideLibrary()) {
+        return __real_SDL_Flip(screen);
+    }
     note("flip", nullptr, screen);
-    const int result = __real_SDL_Flip(screen);
+    const int result = asLibrary(__real_SDL_Flip, screen);
     ++flips;
     if (onFlip) {
         onFlip(flips);
@@ -275,8 +339,11 @@ int __wrap_SDL_Flip(SDL_Surface* screen)
 
 int __wrap_SDL_PollEvent(SDL_Event* event)
 {
-    if (!feedEvents) {
+    if (insideLibrary()) {
         return __real_SDL_PollEvent(event);
+    }
+    if (!feedEvents) {
+        return asLibrary(__real_SDL_PollEvent, event);
     }
     note("poll");
     if (events.empty()) {
@@ -289,87 +356,136 @@ int __wrap_SDL_PollEvent(SDL_Event* event)
     return 1;
 }
 
+int __wrap_SDL_PushEvent(SDL_Event* event)
+{
+    if (insideLibrary()) {
+        return __real_SDL_PushEvent(event);
+    }
+    if (!feedEvents) {
+        return asLibrary(__real_SDL_PushEvent, event);
+    }
+    note("push");
+    events.push_back(*event);
+    return 0;
+}
+
 int __wrap_Mix_PlayMusic(Mix_Music* music, int loops)
 {
+    if (insideLibrary()) {
+        return __real_Mix_PlayMusic(music, loops);
+    }
     lifecycle.push_back("Mix_PlayMusic " + std::to_string(loops));
     if (fail.playMusic) {
         Mix_SetError("injected Mix_PlayMusic failure");
         return -1;
     }
-    return __real_Mix_PlayMusic(music, loops);
+    return asLibrary(__real_Mix_PlayMusic, music, loops);
 }
 
 Mix_Music* __wrap_Mix_LoadMUS(const char* file)
 {
+    if (insideLibrary()) {
+        return __real_Mix_LoadMUS(file);
+    }
     lifecycle.push_back(std::string("Mix_LoadMUS ") + file);
-    return __real_Mix_LoadMUS(file);
+    return asLibrary(__real_Mix_LoadMUS, file);
 }
 
 void __wrap_Mix_FreeMusic(Mix_Music* music)
 {
+    if (insideLibrary()) {
+        __real_Mix_FreeMusic(music);
+        return;
+    }
     lifecycle.push_back("Mix_FreeMusic");
-    __real_Mix_FreeMusic(music);
+    asLibrary(__real_Mix_FreeMusic, music);
 }
 
 SDL_Surface* __wrap_SDL_CreateRGBSurface(Uint32 flags, int width, int height, int depth,
                                          Uint32 rmask, Uint32 gmask, Uint32 bmask, Uint32 amask)
 {
+    if (insideLibrary()) {
+        return __real_SDL_CreateRGBSurface(flags, width, height, depth, rmask, gmask, bmask, amask);
+    }
     if (fail.createSurface) {
         SDL_SetError("injected SDL_CreateRGBSurface failure");
         return nullptr;
     }
-    SDL_Surface* made = __real_SDL_CreateRGBSurface(flags, width, height, depth, rmask, gmask, bmask, amask);
+    SDL_Surface* made = asLibrary(__real_SDL_CreateRGBSurface, flags, width, height, depth, rmask, gmask, bmask, amask);
     note("create", made);
     return made;
 }
 
 void __wrap_SDL_FreeSurface(SDL_Surface* surface)
 {
+    if (insideLibrary()) {
+        __real_SDL_FreeSurface(surface);
+        return;
+    }
     note("free", surface);
     if (surface != nullptr) {
         lifecycle.push_back("SDL_FreeSurface");
     }
-    __real_SDL_FreeSurface(surface);
+    asLibrary(__real_SDL_FreeSurface, surface);
 }
 
 SDL_Surface* __wrap_TTF_RenderText_Solid(TTF_Font* font, const char* text, SDL_Color fg)
 {
-    SDL_Surface* made = __real_TTF_RenderText_Solid(font, text, fg);
+    if (insideLibrary()) {
+        return __real_TTF_RenderText_Solid(font, text, fg);
+    }
+    SDL_Surface* made = asLibrary(__real_TTF_RenderText_Solid, font, text, fg);
     note("render", made);
     return made;
 }
 
 SDL_Surface* __wrap_IMG_Load(const char* file)
 {
+    if (insideLibrary()) {
+        return __real_IMG_Load(file);
+    }
     lifecycle.push_back(std::string("IMG_Load ") + file);
-    return __real_IMG_Load(file);
+    return asLibrary(__real_IMG_Load, file);
 }
 
 TTF_Font* __wrap_TTF_OpenFont(const char* file, int ptsize)
 {
+    if (insideLibrary()) {
+        return __real_TTF_OpenFont(file, ptsize);
+    }
     lifecycle.push_back(std::string("TTF_OpenFont ") + file + " " + std::to_string(ptsize));
-    return __real_TTF_OpenFont(file, ptsize);
+    return asLibrary(__real_TTF_OpenFont, file, ptsize);
 }
 
 int __wrap_SDL_NumJoysticks(void)
 {
-    return joysticks >= 0 ? joysticks : __real_SDL_NumJoysticks();
+    if (insideLibrary()) {
+        return __real_SDL_NumJoysticks();
+    }
+    return joysticks >= 0 ? joysticks : asLibrary(__real_SDL_NumJoysticks);
 }
 
 SDL_Joystick* __wrap_SDL_JoystickOpen(int device_index)
 {
+    if (insideLibrary()) {
+        return __real_SDL_JoystickOpen(device_index);
+    }
     lifecycle.push_back("SDL_JoystickOpen " + std::to_string(device_index));
     if (joysticks >= 0) {
         return device_index < joysticks ? fakeJoystick : nullptr;
     }
-    return __real_SDL_JoystickOpen(device_index);
+    return asLibrary(__real_SDL_JoystickOpen, device_index);
 }
 
 void __wrap_SDL_JoystickClose(SDL_Joystick* joystick)
 {
+    if (insideLibrary()) {
+        __real_SDL_JoystickClose(joystick);
+        return;
+    }
     lifecycle.push_back(joystick == fakeJoystick ? "SDL_JoystickClose of the stand-in" : "SDL_JoystickClose");
     if (joystick != fakeJoystick) {
-        __real_SDL_JoystickClose(joystick);
+        asLibrary(__real_SDL_JoystickClose, joystick);
     }
 }
 

@@ -46,7 +46,8 @@ extern int joysticks;                    // when 0 or more, SDL_NumJoysticks() r
 extern SDL_Joystick* const fakeJoystick; // the stand-in handle
 extern int grantedDepth;                 // when non-zero, the display is opened at this depth instead
 extern std::function<Uint32()> clock;    // when set, SDL_GetTicks() returns its value
-extern bool feedEvents;                  // when true, SDL_PollEvent takes from `events` only
+extern bool feedEvents;                  // when true, SDL_PollEvent takes from `events` only and
+                                         // SDL_PushEvent adds to it
 extern std::deque<SDL_Event> events;
 extern std::function<void(int)> onFlip; // called after each flip with the flip count so far
 extern int flips;
@@ -57,6 +58,9 @@ extern std::vector<Call> calls;
 extern std::vector<std::string> lifecycle; // init and quit calls of the libraries, music and joystick calls
 
 void reset();
+// Whether the calling thread is inside a library function called through a
+// seam: a seam reached from there lets the call straight through.
+bool insideLibrary();
 void setTicks(Uint32 ticks); // a clock standing still at ticks
 SDL_Event keyDown(SDLKey key, SDLMod mod = KMOD_NONE);
 SDL_Event keyUp(SDLKey key);

@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# The windows round of scripts/run-tests.sh: builds the Windows zip from
+# scratch (scripts/run-windows.sh, with the tests), unpacks it into an empty
+# folder and runs the programs from there only, under Wine, in a Wine prefix
+# of its own made for the round:
+#   - the data files the build's tools made are byte for byte the native ones;
+#   - the unit tests that make sense on Windows, through ctest and Wine;
+#   - the English edition in a window on a virtual display: the bars, the
+#     text and all three panes on screen, Escape, status 0, no stderr.txt;
+#   - each data file taken away in turn: status 1 and the exact line in stderr.txt.
+# Usage: round.sh NATIVE_BUILD (a built native folder: res/ and web-res/).
+set -u
+root=$(cd "$(dirname "$0")/../.." && pwd)
+native=$(cd "$1" && pwd)
+source "$root/scripts/virtual_display.sh"
+cd "$root"
+
+failures=0
+fail() {
+    echo "FAIL $*"
+    failures=$((failures + 1))
+}
+# Nothing here assumes how fast Wine starts or draws: every wait looks again
+# and again until what it waits for is there, giving up after this long.
+limit=${E2E_WAIT_LIMIT:-300}
+started=$SECONDS
+
+work=$(mktemp -d /tmp/glass-windows.XXXXXX)
+export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup() {
+    stop_virtual_display
+    wineserver -k 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+# A new prefix takes a while (tens of seconds on a busy machine); wineboot
+# returns when it is made, and the server it started is waited for.
+wineboot --init >/dev/null 2>&1
+wineserver -w
+
+echo "--- building the zip from scratch"
+build=build-windows
+rm -rf "$build"
+if ! bash scripts/run-windows.sh -DBUILD_TESTING=ON >"$work/build.log" 2>&1; then
+    tail -n 40 "$work/build.log"
+    fail "the Windows build failed"
+    exit 1
+fi
+tail -n 1 "$work/build.log"
+zip=$build/glass_scroller-windows-x64.zip
+size=$(stat -c %s "$zip")
+[ "$size" -le 3145728 ] || fail "the zip is $size bytes, more than 3 MB"
+
+unpacked=$work/unpacked
+mkdir "$unpacked"
+unzip -q "$zip" -d "$unpacked"
+pkg=$unpacked/glass_scroller-windows-x64
+for file in glass_scroller_en.exe glass_scroller_tr.exe \
+    glass_scroller_en_window.bat glass_scroller_tr_window.bat README.txt licences/LICENSES.txt \
+    res/zak.dat res/bigFont.ttf res/glass.dat res/glass2.dat res/glass3.dat; do
+    [ -s "$pkg/$file" ] || fail "the zip has no $file"
+done
+echo "zip: $size bytes"
+
+echo "--- the build's tools"
+for file in zak.dat glass.dat glass2.dat glass3.dat bigFont.ttf; do
+    cmp -s "$pkg/res/$file" "$native/res/$file" || fail "res/$file differs from the native build's"
+done
+for edition in en tr; do
+    cmp -s "$build/web-res/texts_$edition.dat" "$native/web-res/texts_$edition.dat" ||
+        fail "the texts of edition $edition differ from the native build's"
+done
+
+echo "--- unit tests through Wine"
+if ! (cd "$build" && ctest --output-on-failure --no-tests=error); then
+    fail "unit tests under Wine"
+fi
+
+echo "--- the English edition in a window"
+start_virtual_display || exit 1
+
+# band_pixels SHOT: the grey pixels on the two bars' rows, the near-white
+# pixels (the text) between them, and the blue, magenta and green pixels
+# (the panes) between them.
+band_pixels() {
+    convert "$1" -depth 8 txt:- | awk -F'[,:() ]+' '
+        NR > 1 {
+            x = $1; y = $2; r = $3; g = $4; b = $5
+            if ((y >= 125 && y < 130) || (y >= 475 && y < 480)) {
+                bars += (r >= 160 && r <= 180 && g >= 160 && g <= 180 && b >= 160 && b <= 180)
+            } else if (y > 130 && y < 475) {
+                white += (r > 220 && g > 220 && b > 220)
+                blue += (b > r + 40 && b > g + 10)
+                magenta += (r > g + 30 && b > g + 30)
+                green += (g > r + 30 && g > b + 20)
+            }
+        }
+        END { printf "%d %d %d %d %d\n", bars, white, blue, magenta, green }'
+}
+
+(cd "$pkg" && SDL_AUDIODRIVER=dummy exec wine glass_scroller_en.exe w) &
+pid=$!
+if window=$(find_demo_window "$pid"); then
+    position=$(xdotool getwindowgeometry "$window" | sed -n 's/ *Position: \([0-9]*\),\([0-9]*\).*/+\1+\2/p')
+    shot=$work/window.png
+    deadline=$((SECONDS + limit))
+    seen=""
+    while [ $SECONDS -lt $deadline ] && kill -0 "$pid" 2>/dev/null; do
+        import -window root -crop "800x600$position" "$shot" 2>/dev/null
+        read -r bars white blue magenta green < <(band_pixels "$shot")
+        seen="bars $bars, text $white, panes blue $blue, magenta $magenta, green $green pixels"
+        # Two whole bars of 800 x 5, some letters, three panes each well in.
+        if [ "$bars" -ge 7600 ] && [ "$white" -gt 1000 ] && [ "$blue" -gt 1500 ] && [ "$magenta" -gt 1500 ] && [ "$green" -gt 1500 ]; then
+            break
+        fi
+        sleep 1
+    done
+    if [ "$bars" -ge 7600 ] && [ "$white" -gt 1000 ] && [ "$blue" -gt 1500 ] && [ "$magenta" -gt 1500 ] && [ "$green" -gt 1500 ]; then
+        echo "saw  $seen"
+    else
+        fail "the window did not show the bars, the text and three panes within $limit s: $seen"
+    fi
+    xdotool key --window "$window" Escape 2>/dev/null
+else
+    fail "no window with the caption appeared"
+fi
+deadline=$((SECONDS + limit))
+while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
+    sleep 0.2
+done
+if kill -0 "$pid" 2>/dev/null; then
+    fail "the window program did not end within $limit s of Escape"
+    kill "$pid" 2>/dev/null
+fi
+wait "$pid"
+status=$?
+[ "$status" = 0 ] || fail "the window program ended with status $status after Escape"
+[ ! -e "$pkg/stderr.txt" ] || fail "stderr.txt after a clean run: $(head -c 300 "$pkg/stderr.txt")"
+[ ! -e "$pkg/stdout.txt" ] || fail "stdout.txt after a clean run"
+# Wine's own helpers of the prefix go with the display they were drawing on.
+wineserver -k 2>/dev/null
+stop_virtual_display
+
+echo "--- a data file missing"
+declare -A lines=(
+    [zak.dat]="Music load error! File: res/zak.dat"
+    [bigFont.ttf]="Font load failed! : res/bigFont.ttf"
+    [glass.dat]="Image load error!  File: res/glass.dat"
+    [glass2.dat]="Image load error!  File: res/glass2.dat"
+    [glass3.dat]="Image load error!  File: res/glass3.dat"
+)
+for file in "${!lines[@]}"; do
+    broken=$work/broken
+    rm -rf "$broken"
+    cp -r "$pkg" "$broken"
+    rm "$broken/res/$file"
+    (cd "$broken" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy wine glass_scroller_en.exe w)
+    status=$?
+    errors=$(tr -d '\r' <"$broken/stderr.txt" 2>/dev/null)
+    if [ "$status" != 1 ] || [ "$errors" != "${lines[$file]}" ]; then
+        fail "without res/$file: expected status 1 and stderr.txt '${lines[$file]}', got status $status and '$errors'"
+    fi
+done
+
+echo "windows round: $failures failures, $((SECONDS - started)) s"
+[ "$failures" -eq 0 ]

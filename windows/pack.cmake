@@ -1,0 +1,66 @@
+# Run by the windows_zip target (package.cmake) with cmake -P: lays out the
+# zip's folder under BUILD_DIR/NAME/ and packs it into BUILD_DIR/NAME.zip.
+cmake_minimum_required(VERSION 3.16)
+set(stage ${BUILD_DIR}/${NAME})
+string(REPLACE "|" ";" PROGRAMS "${PROGRAMS}")
+file(REMOVE_RECURSE ${stage})
+file(MAKE_DIRECTORY ${stage}/res ${stage}/licences)
+
+# The programs without their symbols, and a check that every DLL they import
+# comes with Windows: nothing else is shipped beside them.
+set(windows_dlls advapi32.dll gdi32.dll kernel32.dll msvcrt.dll user32.dll winmm.dll ole32.dll shell32.dll)
+foreach(program ${PROGRAMS})
+  get_filename_component(name ${program} NAME)
+  execute_process(COMMAND ${STRIP} -o ${stage}/${name} ${program} COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND ${OBJDUMP} -p ${stage}/${name} OUTPUT_VARIABLE imports COMMAND_ERROR_IS_FATAL ANY)
+  string(REGEX MATCHALL "DLL Name: [^\n]+" dlls "${imports}")
+  foreach(dll ${dlls})
+    string(REPLACE "DLL Name: " "" dll "${dll}")
+    string(TOLOWER "${dll}" dll)
+    if(NOT dll IN_LIST windows_dlls)
+      message(FATAL_ERROR "${name} imports ${dll}, which is not part of Windows and not in the zip")
+    endif()
+  endforeach()
+endforeach()
+
+file(GLOB data ${BUILD_DIR}/res/*)
+file(COPY ${data} DESTINATION ${stage}/res)
+
+# Text files for Windows users end their lines with CR LF, as Notepad expects.
+function(copy_with_crlf from to)
+  file(READ ${from} text)
+  string(REPLACE "\r\n" "\n" text "${text}")
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE ${to} "${text}")
+endfunction()
+copy_with_crlf(${SOURCE_DIR}/windows/README.txt ${stage}/README.txt)
+copy_with_crlf(${SOURCE_DIR}/windows/LICENSES.txt ${stage}/licences/LICENSES.txt)
+foreach(edition en tr)
+  file(WRITE ${stage}/glass_scroller_${edition}_window.bat
+    "@echo off\r\nrem The show in an 800 x 600 window; it reads res\\ from this folder.\r\ncd /d \"%~dp0\"\r\nstart \"\" glass_scroller_${edition}.exe w\r\n")
+endforeach()
+
+set(tp ${SOURCE_DIR}/third_party)
+foreach(pair
+    "SDL-1.2.15/COPYING|SDL-1.2.15.txt"
+    "SDL_image-1.2.12/COPYING|SDL_image-1.2.12.txt"
+    "SDL_mixer-1.2.12/COPYING|SDL_mixer-1.2.12.txt"
+    "SDL_ttf-2.0.11/COPYING|SDL_ttf-2.0.11.txt"
+    "libmikmod-3.3.11.1/COPYING.LIB|libmikmod-3.3.11.1.txt"
+    "freetype-2.12.1/docs/FTL.TXT|freetype-2.12.1.txt"
+    "zlib-1.2.13/LICENSE|zlib-1.2.13.txt"
+    )
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 from)
+  list(GET pair 1 to)
+  copy_with_crlf(${tp}/${from} ${stage}/licences/${to})
+endforeach()
+copy_with_crlf(${FONT_COPYRIGHT} ${stage}/licences/font-liberation.txt)
+copy_with_crlf(${RUNTIME_COPYRIGHT} ${stage}/licences/mingw-w64-runtime.txt)
+copy_with_crlf(${GCC_COPYRIGHT} ${stage}/licences/gcc-runtime.txt)
+
+file(REMOVE ${BUILD_DIR}/${NAME}.zip)
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar cf ${NAME}.zip --format=zip ${NAME}
+  WORKING_DIRECTORY ${BUILD_DIR} COMMAND_ERROR_IS_FATAL ANY)
+file(SIZE ${BUILD_DIR}/${NAME}.zip bytes)
+message(STATUS "${BUILD_DIR}/${NAME}.zip: ${bytes} bytes")
