@@ -250,8 +250,6 @@ extern "C" Uint32 __wrap_SDL_GetTicks(void) { return captureTicks; }
 
 int main(int argc, char* argv[])
 {
-    // First of all: before SDL (which would put handlers of its own there) and before any thread.
-    stopping::start();
     const std::string program = std::filesystem::path(argv[0]).filename().string();
     const ParsedOptions parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (parsed.options.help) {
@@ -290,6 +288,9 @@ int main(int argc, char* argv[])
     videoSettings.filter = options.videoFilter;
     videoSettings.extraArgs = options.videoArgs;
 
+    // Before SDL (which would put handlers of its own there) and before any
+    // thread; after the quick checks, which end the program at once.
+    stopping::start();
     if (wantsVideo && !VideoOutput::tryOut(videoSettings, problem)) {
         printError(problem);
         return kUsageError;

@@ -130,8 +130,7 @@ constexpr int kNtscDenominator = 1001;
 // colour conversion that the video's BT.709 tags describe.
 bool replacesTheFilters(const std::string& arg)
 {
-    return arg == "-vf" || arg == "-filter" || arg == "-filter_complex" || arg == "-lavfi" ||
-           arg.rfind("-filter:v", 0) == 0 || arg.rfind("-filter_complex_script", 0) == 0;
+    return arg == "-vf" || arg == "-filter" || arg == "-filter_complex" || arg == "-lavfi" || arg.rfind("-filter:v", 0) == 0 || arg.rfind("-filter_complex_script", 0) == 0;
 }
 
 // A whole number from min to max; an empty string on success.

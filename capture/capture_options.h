@@ -23,21 +23,21 @@ constexpr int kMixerRate = 22050;
 constexpr int kVideoAudioRate = 48000;
 
 struct CaptureOptions {
-    FrameSpan span;        // --start, --duration, --fps
-    std::string framesDir; // --frames: numbered PNG files, none when empty
-    bool raw = false;      // --raw: RGB24 frames on standard output
-    std::string wavPath;   // --wav: the soundtrack of the span, none when empty
-    std::string sheetPath; // --sheet: one picture of sheetCount frames, none when empty
-    int sheetCount = 12;   // --sheet-count
+    FrameSpan span;                        // --start, --duration, --fps
+    std::string framesDir;                 // --frames: numbered PNG files, none when empty
+    bool raw = false;                      // --raw: RGB24 frames on standard output
+    std::string wavPath;                   // --wav: the soundtrack of the span, none when empty
+    std::string sheetPath;                 // --sheet: one picture of sheetCount frames, none when empty
+    int sheetCount = 12;                   // --sheet-count
     PaneSpeed paneSpeed = PaneSpeed::Live; // --panes live|per-frame
-    std::string videoPath;             // --video: a finished video made by ffmpeg, none when empty
-    std::vector<std::string> videoArgs; // --video-args: more ffmpeg output options, split into words
-    std::string videoFilter;           // --video-filter: ffmpeg filters run before the colour conversion
-    bool master = false;               // --quality master: a video without loss, for editing
-    OutputSize size;                   // --size
-    int audioRate = 0;                 // --audio-rate; after parsing, the rate in use
-    bool overwrite = false;            // --overwrite: existing outputs (numbered frames in --frames DIR) may go
-    bool help = false;     // --help: print the usage and stop
+    std::string videoPath;                 // --video: a finished video made by ffmpeg, none when empty
+    std::vector<std::string> videoArgs;    // --video-args: more ffmpeg output options, split into words
+    std::string videoFilter;               // --video-filter: ffmpeg filters run before the colour conversion
+    bool master = false;                   // --quality master: a video without loss, for editing
+    OutputSize size;                       // --size
+    int audioRate = 0;                     // --audio-rate; after parsing, the rate in use
+    bool overwrite = false;                // --overwrite: existing outputs (numbered frames in --frames DIR) may go
+    bool help = false;                     // --help: print the usage and stop
 };
 
 // What parseOptions found: the options, or the one-line reason they are unusable.

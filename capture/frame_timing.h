@@ -54,4 +54,7 @@ struct FrameSpan {
 // one pass per captured frame only, like a program drawing exactly `fps`
 // frames a second: the panes then travel one pixel per frame while frames
 // come more than 10 ms apart (60 px/s at 60 fps, 50 px/s at 100 fps).
-enum class PaneSpeed { Live, PerFrame };
+enum class PaneSpeed {
+    Live,
+    PerFrame
+};

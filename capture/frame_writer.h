@@ -16,10 +16,10 @@
 #include <vector>
 
 struct FrameTargets {
-    std::string framesDir; // PNG files, none when empty
-    int rawFd = -1;        // raw frames, none when negative
+    std::string framesDir;  // PNG files, none when empty
+    int rawFd = -1;         // raw frames, none when negative
     bool rawIsFile = false; // whether rawFd is a regular file (then a second signal waits for a frame in progress)
-    int videoFd = -1;      // the video's frame pipe, none when negative
+    int videoFd = -1;       // the video's frame pipe, none when negative
 };
 
 class FrameWriter {

@@ -28,10 +28,12 @@ bool isNumberedFrame(const std::string& name);
 std::vector<std::string> numberedFrames(const std::string& folder);
 
 // What claiming an output found; InUse and Exists are the user's to settle (status 2).
-enum class ClaimResult { Ok,
-                         Failed,
-                         InUse,
-                         Exists };
+enum class ClaimResult {
+    Ok,
+    Failed,
+    InUse,
+    Exists
+};
 
 // One output file of a run. claim() makes it (or, with `overwrite`, opens
 // what is there without emptying it) and takes an advisory lock on it, so a

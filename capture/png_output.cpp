@@ -6,8 +6,8 @@
 #include <png.h>
 
 #include <array>
-#include <cstdint>
 #include <csetjmp>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>

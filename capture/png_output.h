@@ -27,7 +27,10 @@ void surfaceToRgbByRule(SDL_Surface* surface, RgbImage& out);
 
 // How hard libpng squeezes. Fast: zlib level 1 and no row filter, about four
 // times quicker than libpng's default for files about 40 % larger.
-enum class PngEffort { Fast, Default };
+enum class PngEffort {
+    Fast,
+    Default
+};
 
 // The image as the bytes of an 8-bit RGB PNG file, with no time stamp so
 // equal pictures give equal files. False with one line in `error` on failure.

@@ -115,8 +115,13 @@ int signal() { return firstSignal.load(); }
 
 bool asked() { return firstSignal.load() != 0; }
 
-const char* signalName(int signal) { return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM"
-                                                                                            : "a signal"; }
+const char* signalName(int signal)
+{
+    if (signal == SIGINT) {
+        return "SIGINT";
+    }
+    return signal == SIGTERM ? "SIGTERM" : "a signal";
+}
 
 FileWrite::FileWrite() { fileWrites.lock_shared(); }
 

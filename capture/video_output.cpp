@@ -19,6 +19,16 @@ constexpr std::size_t kKeptMessageBytes = 65536;
 // x264's slow preset with -tune animation asks for 10; four keep 1080p60 at level 4.2.
 constexpr int kMostReferences = 4;
 constexpr int kMostBFrames = 2;
+// x264 starts one and a half threads a core, each holding frames of its
+// own: a bound keeps 2160p under 1.5 GB on a machine of many cores too.
+constexpr unsigned kMostEncoderThreads = 4;
+
+// x264's own choice, one and a half a core, up to kMostEncoderThreads.
+unsigned encoderThreads()
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::min(kMostEncoderThreads, std::max(1u, cores * 3 / 2));
+}
 
 void closeFd(int& fd)
 {
@@ -172,7 +182,7 @@ std::vector<std::string> VideoOutput::commandLine(const VideoSettings& s, int vi
         // The frames: exactly what the capture writes.
         "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", size, "-framerate", fpsText(s),
         // Nothing to guess about these inputs: no probing, which would wait for data.
-        "-probesize", "32", "-analyzeduration", "0",
+        "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "2",
         "-i", "pipe:" + std::to_string(videoFd),
         // The sound: 16-bit stereo at the rate the capture resampled it to.
         "-f", "s16le", "-ar", std::to_string(s.audioRate), "-ac", "2", "-probesize", "32", "-analyzeduration", "0",
@@ -187,10 +197,11 @@ std::vector<std::string> VideoOutput::commandLine(const VideoSettings& s, int vi
         // Quality that keeps the thin letters and the ripple clean; a closed
         // GOP of half a second, two B-frames at most and the references the
         // level allows, as upload guides ask; fewer frames looked ahead than
-        // the preset's 50, which holds 2160p well under 1.5 GB.
+        // the preset's 50 and at most eight threads, which hold 2160p well
+        // under 1.5 GB.
         const int level = h264Level(s.width, s.height, fps);
         const int gop = std::max(1, static_cast<int>(std::lround(fps / 2)));
-        args.insert(args.end(), {"-c:v", "libx264", "-preset", "slow", "-crf", "18", "-tune", "animation", "-pix_fmt", "yuv420p", "-level:v", levelText(level), "-refs", std::to_string(h264References(level, s.width, s.height, kMostReferences)), "-bf", std::to_string(kMostBFrames), "-g", std::to_string(gop), "-keyint_min", std::to_string(gop), "-sc_threshold", "0", "-flags", "+cgop", "-rc-lookahead", "20"});
+        args.insert(args.end(), {"-c:v", "libx264", "-preset", "slow", "-crf", "18", "-tune", "animation", "-pix_fmt", "yuv420p", "-level:v", levelText(level), "-refs", std::to_string(h264References(level, s.width, s.height, kMostReferences)), "-bf", std::to_string(kMostBFrames), "-g", std::to_string(gop), "-keyint_min", std::to_string(gop), "-sc_threshold", "0", "-flags", "+cgop", "-rc-lookahead", "10", "-threads", std::to_string(encoderThreads())});
     }
     args.insert(args.end(), {"-c:a", "aac", "-b:a", "384k",
                              // The index at the front, so a site can start playing before it has the whole file.

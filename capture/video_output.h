@@ -27,8 +27,10 @@
 
 class OutputFile;
 
-enum class VideoQuality { Upload,
-                          Master };
+enum class VideoQuality {
+    Upload,
+    Master
+};
 
 struct VideoSettings {
     std::string path;

@@ -9,8 +9,7 @@ void ignoreKeyReleases()
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWMInfo(&info) != 1 || info.subsystem != SDL_SYSWM_X11 || info.info.x11.display == nullptr ||
-        info.info.x11.window == 0) {
+    if (SDL_GetWMInfo(&info) != 1 || info.subsystem != SDL_SYSWM_X11 || info.info.x11.display == nullptr || info.info.x11.window == 0) {
         return;
     }
     if (info.info.x11.lock_func != nullptr) {

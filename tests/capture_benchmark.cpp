@@ -1,7 +1,8 @@
 // How many frames the capture makes per second of processor time, by the PNG
 // route (--frames) and the raw route (--raw), now and the way it was done
 // before (each pixel widened by the rule on its own, libpng at its default
-// level and filters, everything on one thread). A measurement to read, not a
+// level and filters, everything on one thread); and how long the scaler
+// takes a frame for --size, now and pixel by pixel by its rule as before. A measurement to read, not a
 // test: build it optimised and run it from the build folder (it reads res/).
 //
 // Processor time is the whole process's (every thread), so the writer's
@@ -14,6 +15,7 @@
 #include "span_player.h"
 #include "toolkit.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -21,6 +23,7 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -33,8 +36,23 @@ double processorSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-enum class Route { Png, Raw, DrawOnly };
-enum class Way { Before, Now };
+// This thread's own processor time: a shared machine's other work counts less than on a wall clock.
+double threadSeconds()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+enum class Route {
+    Png,
+    Raw,
+    DrawOnly
+};
+enum class Way {
+    Before,
+    Now
+};
 
 // Frames per processor-second of 5 s of the show from 80 s (both texts and
 // the three panes in view) at 60 fps.
@@ -78,8 +96,9 @@ double measure(Route route, Way way, const std::string& folder, int devNull)
             return writeRaw(rawStream, frame);
         };
         began = processorSeconds();
-        ok = playSpan(scene, screen, span, [](Uint32 ticks) { benchmarkTicks = ticks; },
-                      [](long long) { return true; }, take, PaneSpeed::Live);
+        ok = playSpan(
+            scene, screen, span, [](Uint32 ticks) { benchmarkTicks = ticks; },
+            [](long long) { return true; }, take, PaneSpeed::Live);
         ok = writer.finish() && ok;
     }
     std::fclose(rawStream);
@@ -89,6 +108,26 @@ double measure(Route route, Way way, const std::string& folder, int devNull)
         std::exit(1);
     }
     return static_cast<double>(span.frameCount()) / used;
+}
+
+// Milliseconds a frame for the scaler at one size, the median of many runs,
+// by the rule one pixel at a time (the way it was done before) or the fast way.
+double scalerMs(const RgbImage& frame, const OutputSize& size, Way way)
+{
+    const FrameScaler scaler(kScreenWidth, kScreenHeight, size);
+    RgbImage out;
+    std::vector<double> times;
+    for (int run = 0; run < 21; ++run) {
+        const double began = threadSeconds();
+        if (way == Way::Now) {
+            scaler.scale(frame, out);
+        } else {
+            scaler.scaleByRule(frame, out);
+        }
+        times.push_back((threadSeconds() - began) * 1000);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 } // namespace
@@ -136,6 +175,32 @@ int main()
         drawing = rate > drawing ? rate : drawing;
     }
     std::printf("  %-22s %6.0f   (no output: the most any route can reach)\n", "drawing alone", drawing);
+
+    // The scaler on a frame of the show at 80 s (both texts, the three panes).
+    RgbImage frame;
+    {
+        ScrollScene scene;
+        FrameSpan span;
+        span.startMs = 80000;
+        span.durationMs = 1;
+        playSpan(
+            scene, getScreen(), span, [](Uint32 ticks) { benchmarkTicks = ticks; }, [](long long) { return true; },
+            [&](long long, SDL_Surface* drawn) {
+                surfaceToRgb(drawn, frame);
+                return true;
+            },
+            PaneSpeed::Live);
+    }
+    std::puts("the scaler, milliseconds of processor time a frame (median of 21), the same bytes both ways:");
+    const struct {
+        const char* name;
+        OutputSize size;
+    } sizes[] = {{"1080p", {1920, 1080, 1440, 1080}}, {"1440p", {2560, 1440, 1920, 1440}}, {"2160p", {3840, 2160, 2880, 2160}}};
+    for (const auto& s : sizes) {
+        const double before = scalerMs(frame, s.size, Way::Before);
+        const double now = scalerMs(frame, s.size, Way::Now);
+        std::printf("  %-6s now %6.2f   before %6.2f (pixel by pixel)   %.1f times faster\n", s.name, now, before, before / now);
+    }
     close(devNull);
     std::filesystem::remove_all(folder);
     shutdownMedia();

@@ -269,10 +269,18 @@ TEST(OutputFilesTest, OnlyNumberedFramesCountAsFrames)
         bool frame;
     };
     const Case cases[] = {
-        {"000000.png", true},      {"000123.png", true},     {"1234567.png", true}, // past a million frames
-        {"2024-cover.png", false}, {"12345.png", false},     {"000001.png.part", false},
-        {"00000a.png", false},     {"000001.PNG", false},    {"000001.jpg", false},
-        {"0000001png", false},     {".000001.png", false},   {"notes.txt", false},
+        {"000000.png", true},
+        {"000123.png", true},
+        {"1234567.png", true}, // past a million frames
+        {"2024-cover.png", false},
+        {"12345.png", false},
+        {"000001.png.part", false},
+        {"00000a.png", false},
+        {"000001.PNG", false},
+        {"000001.jpg", false},
+        {"0000001png", false},
+        {".000001.png", false},
+        {"notes.txt", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.frame, isNumberedFrame(c.name)) << c.name;
@@ -476,6 +484,33 @@ TEST(FrameScalerTest, EverySourcePixelGetsTheSameWidthBetweenBlackBars)
     EXPECT_FALSE(FrameScaler(800, 600, OutputSize{}).needed());
 }
 
+TEST(FrameScalerTest, TheFastWayGivesTheRulesBytes)
+{
+    // Noise, so every blend of four different values is met at every size.
+    RgbImage source;
+    source.width = 800;
+    source.height = 600;
+    Uint32 state = 12345;
+    for (int i = 0; i < 800 * 600 * 3; ++i) {
+        state = state * 1664525u + 1013904223u;
+        source.pixels.push_back(static_cast<Uint8>(state >> 24));
+    }
+    const OutputSize sizes[] = {{1920, 1080, 1440, 1080}, {2560, 1440, 1920, 1440}, {3840, 2160, 2880, 2160}};
+    for (const OutputSize& size : sizes) {
+        const FrameScaler scaler(800, 600, size);
+        RgbImage fast;
+        RgbImage byRule;
+        scaler.scale(source, fast);
+        scaler.scaleByRule(source, byRule);
+        ASSERT_EQ(byRule.pixels.size(), fast.pixels.size()) << size.width << "x" << size.height;
+        std::size_t differ = 0;
+        while (differ < fast.pixels.size() && fast.pixels[differ] == byRule.pixels[differ]) {
+            ++differ;
+        }
+        EXPECT_EQ(fast.pixels.size(), differ) << size.width << "x" << size.height << ": byte " << differ << " differs";
+    }
+}
+
 TEST(FrameScalerTest, BlendedEdgesRoundToNearest)
 {
     // One white column (source x = 1) over black. Output column `at` (after
@@ -666,7 +701,8 @@ TEST_F(SpanPlayerTest, PerFrameCapturesAreTheFramesOfAProgramDrawingAtExactlyTha
     span.startMs = 1500;
     span.durationMs = 50;
     span.fps = 60;
-    const std::vector<RgbImage> captured = capture(span, [](long long k) { return k != 1; }, PaneSpeed::PerFrame);
+    const std::vector<RgbImage> captured = capture(
+        span, [](long long k) { return k != 1; }, PaneSpeed::PerFrame);
     ASSERT_EQ(2u, captured.size());
 
     // The program's own loop, drawing every frame of a steady 60 fps from tick 0.
@@ -723,9 +759,9 @@ TEST_F(SpanPlayerTest, PanesTravelAtTheSpeedEachModePromises)
         {PaneSpeed::Live, 25, 454},
         {PaneSpeed::Live, 100, 454},
         {PaneSpeed::Live, 1000, 454},
-        {PaneSpeed::PerFrame, 60, 300},  // a step every frame
-        {PaneSpeed::PerFrame, 100, 250}, // 10 ms apart is too soon: every other frame
-        {PaneSpeed::PerFrame, 90, 450},  // 11 or 12 ms apart: every frame
+        {PaneSpeed::PerFrame, 60, 300},   // a step every frame
+        {PaneSpeed::PerFrame, 100, 250},  // 10 ms apart is too soon: every other frame
+        {PaneSpeed::PerFrame, 90, 450},   // 11 or 12 ms apart: every frame
         {PaneSpeed::PerFrame, 1000, 454}, // every millisecond is as live
     };
     for (const Case& c : cases) {

@@ -58,8 +58,8 @@ void glass_web_clock_start(void)
 {
 #ifndef GLASS_WEB_FIXED_CLOCK
     started = 1;
-    glass_web_music_start();
 #endif
+    glass_web_music_start();
     passTicks = readClock();
     frozen = 1;
 }

@@ -13,8 +13,8 @@ extern "C" {
 /* --- The clock (web/clock.c) ------------------------------------------- */
 /* SDL_GetTicks of the web build. */
 Uint32 glass_web_ticks(void);
-/* Called when the music starts: from then on the tick count is the music's
-   position (tick t while its sample t * 22050 / 1000 is heard). */
+/* Called when the music starts (web/start.c): from then on the tick count
+   is the music's position (tick t while its sample t * 22050 / 1000 is heard). */
 void glass_web_clock_start(void);
 /* Called when a pass has been drawn and handed over: the next pass reads
    the clock once, so everything in one pass sees the same tick count. */
@@ -48,16 +48,26 @@ int glass_web_takes_565(void);
 void glass_web_show_565(const Uint16* pixels, int width, int height);
 /* Test builds: hands the page the RGB24 bytes of frame k. */
 void glass_web_frame(int k, const Uint8* rgb, int length);
+/* The music has started (its first sample is the next one mixed): the page
+   starts pulling the mixer's sound (glass_web_mix) and playing it. */
 void glass_web_music_start(void);
+/* The sound device has closed: the page stops the sound it has queued. */
 void glass_web_music_stop(void);
-/* 1 when the page has the music decoded, 0 when it is missing or corrupt. */
-int glass_web_music_ready(void);
+/* Waits (asynchronously) until the visitor starts the show. */
+void glass_web_await_start(void);
 /* The program has stopped SDL: its run is over. */
 void glass_web_ended(void);
 /* Counts a pass for the page's speed figures: panesMoved is 1 when the pass
    moved the panes, drawn when it drew a frame, shown when that reached the
    canvas; blueX is where the blue pane stands after it. */
 void glass_web_pass(int panesMoved, int shown, int drawn, int blueX);
+
+/* --- Exports to the page ------------------------------------------------ */
+/* The sound device (web/sdl/SDL_audio_web.c): the size of one pull in
+   bytes (16-bit stereo), 0 while no device is open, and one pull, mixed by
+   SDL_mixer exactly as for a native device (NULL while none is open). */
+int glass_web_mix_bytes(void);
+const Uint8* glass_web_mix(void);
 
 #ifdef __cplusplus
 }

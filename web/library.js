@@ -27,8 +27,10 @@ mergeInto(LibraryManager.library, {
   glass_web_music_stop: function () {
     Module.glass.musicStop();
   },
-  glass_web_music_ready: function () {
-    return Module.glass.musicReady() ? 1 : 0;
+  glass_web_await_start: function () {
+    return Asyncify.handleSleep(function (wakeUp) {
+      Module.glass.awaitStart(wakeUp);
+    });
   },
   glass_web_ended: function () {
     Module.glass.ended();

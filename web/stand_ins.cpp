@@ -1,16 +1,14 @@
-// What the web build has in place of SDL_image, SDL_mixer and SDL_ttf. The
-// program calls them as it does natively (toolkit/media.cpp); here:
+// What the web build has in place of SDL_image and SDL_ttf (SDL_mixer is
+// the real one). The program calls them as it does natively
+// (toolkit/media.cpp); here:
 //   IMG_Load      the pane pictures are BMP files, read by SDL 1.2 itself;
 //   TTF_*         the texts are the native SDL_ttf's own surfaces, saved by
-//                 tools/render_texts.cpp into res/texts.dat;
-//   Mix_*         the page plays the mixer's own rendering of the music
-//                 (res/music.opus) and the clock follows it (web/clock.c).
+//                 tools/render_texts.cpp into res/texts.dat.
 // A missing or damaged file ends the program with one line naming it, as the
 // native loaders do.
 #include "glue.h"
 
 #include <SDL/SDL_image.h>
-#include <SDL/SDL_mixer.h>
 #include <SDL/SDL_ttf.h>
 
 #include "fatal_exit.h"
@@ -23,7 +21,6 @@
 namespace {
 
 const char* const kTextsPath = "res/texts.dat";
-const char* const kMusicAsset = "res/music.opus";
 
 struct SavedText {
     std::string text;
@@ -39,7 +36,10 @@ struct SavedText {
 
 class Reader {
 public:
-    explicit Reader(std::vector<Uint8> bytes) : data(std::move(bytes)) {}
+    explicit Reader(std::vector<Uint8> bytes)
+        : data(std::move(bytes))
+    {
+    }
     bool u32(Uint32& value)
     {
         if (data.size() - at < 4) {
@@ -107,13 +107,11 @@ bool parseTexts(std::vector<Uint8> bytes, std::vector<SavedText>& texts)
             return false;
         }
         text.text.assign(raw.begin(), raw.end());
-        if (!in.u32(text.width) || !in.u32(text.height) || !in.u32(text.pitch) || !in.u32(depth) ||
-            !in.u32(text.flags) || !in.u32(text.colourKey) || !in.bytes(1, raw)) {
+        if (!in.u32(text.width) || !in.u32(text.height) || !in.u32(text.pitch) || !in.u32(depth) || !in.u32(text.flags) || !in.u32(text.colourKey) || !in.bytes(1, raw)) {
             return false;
         }
         text.alpha = raw[0];
-        if (depth != 8 || text.width == 0 || text.width > kMaxSide || text.height == 0 || text.height > kMaxSide ||
-            text.pitch < text.width || static_cast<Uint64>(text.pitch) * text.height > kMaxPixelBytes) {
+        if (depth != 8 || text.width == 0 || text.width > kMaxSide || text.height == 0 || text.height > kMaxSide || text.pitch < text.width || static_cast<Uint64>(text.pitch) * text.height > kMaxPixelBytes) {
             return false;
         }
         if (!in.u32(colours) || colours == 0 || colours > 256 || !in.bytes(colours * 4, raw)) {
@@ -132,8 +130,7 @@ bool parseTexts(std::vector<Uint8> bytes, std::vector<SavedText>& texts)
 
 SDL_Surface* surfaceOf(const SavedText& text)
 {
-    SDL_Surface* surface =
-        SDL_CreateRGBSurface(SDL_SWSURFACE, static_cast<int>(text.width), static_cast<int>(text.height), 8, 0, 0, 0, 0);
+    SDL_Surface* surface = SDL_CreateRGBSurface(SDL_SWSURFACE, static_cast<int>(text.width), static_cast<int>(text.height), 8, 0, 0, 0, 0);
     if (surface == nullptr) {
         return nullptr;
     }
@@ -151,20 +148,12 @@ SDL_Surface* surfaceOf(const SavedText& text)
     return surface;
 }
 
-int audioOpenCount = 0;
 int fontLibraryOpen = 0;
-
-struct MusicToken {
-    int playing = 0;
-};
 
 } // namespace
 
 struct _TTF_Font {
     std::vector<SavedText> texts;
-};
-struct _Mix_Music {
-    MusicToken token;
 };
 
 extern "C" {
@@ -216,90 +205,5 @@ SDL_Surface* TTF_RenderText_Solid(TTF_Font* font, const char* text, SDL_Color fg
     SDL_SetError("Text not pre-rendered: %s", text);
     return nullptr;
 }
-
-int Mix_OpenAudio(int frequency, Uint16 format, int channels, int chunksize)
-{
-    static_cast<void>(frequency);
-    static_cast<void>(format);
-    static_cast<void>(channels);
-    static_cast<void>(chunksize);
-    ++audioOpenCount;
-    return 0;
-}
-
-void Mix_CloseAudio(void)
-{
-    if (audioOpenCount > 0 && --audioOpenCount == 0) {
-        glass_web_music_stop();
-    }
-}
-
-int Mix_QuerySpec(int* frequency, Uint16* format, int* channels)
-{
-    if (frequency != nullptr) {
-        *frequency = MIX_DEFAULT_FREQUENCY;
-    }
-    if (format != nullptr) {
-        *format = MIX_DEFAULT_FORMAT;
-    }
-    if (channels != nullptr) {
-        *channels = MIX_DEFAULT_CHANNELS;
-    }
-    return audioOpenCount;
-}
-
-// The program names its module (res/zak.dat); the page has already decoded
-// the rendering of it that it plays.
-Mix_Music* Mix_LoadMUS(const char* file)
-{
-    static_cast<void>(file);
-    if (!glass_web_music_ready()) {
-        exitOnFatalError(std::string("Music load error! File: ") + kMusicAsset);
-        return nullptr;
-    }
-    return new _Mix_Music;
-}
-
-void Mix_FreeMusic(Mix_Music* music)
-{
-    if (music != nullptr && music->token.playing) {
-        glass_web_music_stop();
-    }
-    delete music;
-}
-
-int Mix_PlayMusic(Mix_Music* music, int loops)
-{
-    static_cast<void>(loops);
-    if (music == nullptr) {
-        SDL_SetError("No music");
-        return -1;
-    }
-    music->token.playing = 1;
-    glass_web_clock_start();
-    return 0;
-}
-
-int Mix_HaltMusic(void)
-{
-    glass_web_music_stop();
-    return 0;
-}
-int Mix_PlayingMusic(void) { return 0; }
-int Mix_VolumeMusic(int volume)
-{
-    static_cast<void>(volume);
-    return MIX_MAX_VOLUME;
-}
-
-Mix_Chunk* Mix_LoadWAV_RW(SDL_RWops* src, int freesrc)
-{
-    if (src != nullptr && freesrc) {
-        SDL_RWclose(src);
-    }
-    SDL_SetError("Sound effects are not part of the web build");
-    return nullptr;
-}
-void Mix_FreeChunk(Mix_Chunk* chunk) { static_cast<void>(chunk); }
 
 } // extern "C"

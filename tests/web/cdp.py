@@ -107,6 +107,11 @@ class Browser:
             self.send("Input.dispatchKeyEvent", {"type": kind, "key": key, "code": code,
                                                  "windowsVirtualKeyCode": keycode})
 
+    def key_event(self, kind, key, code, keycode, modifiers=0):
+        """One key event: kind keyDown or keyUp; modifiers Alt 1, Ctrl 2, Meta 4, Shift 8."""
+        self.send("Input.dispatchKeyEvent", {"type": kind, "key": key, "code": code,
+                                             "windowsVirtualKeyCode": keycode, "modifiers": modifiers})
+
     def click(self, x, y):
         for kind in ("mousePressed", "mouseReleased"):
             self.send("Input.dispatchMouseEvent", {"type": kind, "x": x, "y": y, "button": "left",

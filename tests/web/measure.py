@@ -4,6 +4,7 @@ measurement, not a test: it prints figures and passes or fails nothing).
 
   measure.py WEB_BUILD [--edition en] [--seconds 20] [--rates raf 30 60 144 240]
              [--throttle 1 4 6] [--screen 2d]
+  measure.py WEB_BUILD --first-frame 10
 
 For each processor slow-down (chromium's Emulation.setCPUThrottlingRate, the
 usual stand-in for a mid-range phone at 4 and a low-end one at 6) and each
@@ -14,7 +15,13 @@ drawn, and moves of the panes between paints that draw nothing), frames
 shown, the blue pane's travel and pane steps (the page's glassReport), the
 program's own time on the page's thread, and the processor time of all
 chromium processes (/proc). --screen 2d or webgl forces the page's road to
-the canvas (web/page/screen.js), which it otherwise chooses itself."""
+the canvas (web/page/screen.js), which it otherwise chooses itself. The sound: buffers that came too late to
+play on time (underruns) and the least sound queued ahead of the ear.
+
+--first-frame N: N fresh browsers, one after the other, each opening the
+page, waiting for it to be ready, then (as a visitor reads the page first)
+two seconds more, and clicking: the time from the click to the first frame
+on the canvas, each and their median."""
 import argparse
 import os
 import sys
@@ -51,7 +58,8 @@ def tree_cpu_seconds(root):
 def snapshot(browser):
     report = browser.evaluate("({passes: glassReport.passes, shown: glassReport.shown, steps: glassReport.steps,"
                               " drawn: glassReport.drawn, blue: glassReport.blueTravel,"
-                              " busy: glassReport.busyMs, clock: glassReport.clockMs, blocked: glassReport.soundBlocked})")
+                              " busy: glassReport.busyMs, clock: glassReport.clockMs, blocked: glassReport.soundBlocked,"
+                              " underruns: glassReport.underruns, lead: glassReport.minLeadMs})")
     report["wall"] = time.time()
     report["cpu"] = tree_cpu_seconds(browser.process.pid)
     return report
@@ -82,6 +90,28 @@ def drift(browser, base, args):
     return 0
 
 
+def first_frames(base, args):
+    times = []
+    for _ in range(args.first_frame):
+        browser = Browser()
+        try:
+            browser.open_page()
+            browser.navigate(web_test.page_url(base, "site-" + args.edition))
+            web_test.wait_for(browser, "window.glassReport && glassReport.state === 'ready'", "the page")
+            time.sleep(2)
+            web_test.click_start(browser)
+            web_test.wait_for(browser, "glassReport.firstFrameMs !== null", "the first frame")
+            times.append(browser.evaluate("glassReport.firstFrameMs"))
+        finally:
+            browser.close()
+    ordered = sorted(times)
+    middle = len(ordered) // 2
+    median = ordered[middle] if len(ordered) % 2 else (ordered[middle - 1] + ordered[middle]) / 2
+    print("click to first frame, %d fresh browsers: %s ms; median %.1f ms" % (
+        len(times), ", ".join("%.1f" % t for t in times), median))
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("web_build")
@@ -94,8 +124,15 @@ def main():
     parser.add_argument("--rates", nargs="+", default=["raf"])
     parser.add_argument("--throttle", nargs="+", type=float, default=[1, 4, 6])
     parser.add_argument("--screen", choices=["auto", "webgl", "2d"], default="auto")
+    parser.add_argument("--first-frame", type=int, default=0,
+                        help="instead: the time from the click to the first frame in this many fresh browsers")
     args = parser.parse_args()
     server, base = web_test.serve(os.path.abspath(args.web_build))
+    if args.first_frame:
+        try:
+            return first_frames(base, args)
+        finally:
+            server.shutdown()
     browser = Browser()
     try:
         browser.open_page()
@@ -105,7 +142,7 @@ def main():
         # the music as heard (and may run a little behind the wall clock when
         # the sound stutters), and per second of wall time.
         print("rate  slowed  passes/s  drawn/s  frames/s  blue px/show s  blue px/s  steps/s  program ms/frame  "
-              "chromium cpu%  chromium ms/frame  clock s/s  road")
+              "chromium cpu%  chromium ms/frame  clock s/s  road  underruns  least sound ahead")
         for throttle in args.throttle:
             for rate in args.rates:
                 query = [] if rate == "raf" else ["hz=" + rate]
@@ -129,10 +166,11 @@ def main():
                 drawn, blue = b["drawn"] - a["drawn"], b["blue"] - a["blue"]
                 busy, cpu = b["busy"] - a["busy"], b["cpu"] - a["cpu"]
                 clock = (b["clock"] - a["clock"]) / 1000
-                print("%-5s %5.0fx  %8.1f  %7.1f  %8.1f  %14.1f  %9.1f  %7.1f  %16.2f  %13.0f  %17.2f  %9.3f  %s%s" % (
+                print("%-5s %5.0fx  %8.1f  %7.1f  %8.1f  %14.1f  %9.1f  %7.1f  %16.2f  %13.0f  %17.2f  %9.3f  %s  %9d  %s%s" % (
                     rate, throttle, passes / wall, drawn / wall, shown / wall, blue / max(clock, 1e-9), blue / wall,
                     steps / wall,
                     busy / max(shown, 1), 100 * cpu / wall, 1000 * cpu / max(shown, 1), clock / wall, road,
+                    b["underruns"], "-" if b["lead"] is None else "%.0f ms" % b["lead"],
                     "  (sound blocked)" if b["blocked"] else ""), flush=True)
     finally:
         browser.close()

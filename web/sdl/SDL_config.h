@@ -1,8 +1,9 @@
 /* SDL 1.2's build configuration for the WebAssembly build (emscripten).
    Only the software parts of SDL are compiled: the core, events, file,
    stdlib, timer (its clock comes from web/sdl/SDL_systimer_web.c) and the
-   video surface code with its C blitters, over the dummy video, audio,
-   joystick and cdrom drivers. No threads, no shared objects, no assembly. */
+   video surface code with its C blitters, over the dummy video,
+   joystick and cdrom drivers and the page's own audio driver. No threads,
+   no shared objects, no assembly. */
 #ifndef _SDL_config_h
 #define _SDL_config_h
 
@@ -54,6 +55,7 @@
 #define HAVE_SNPRINTF 1
 #define HAVE_VSNPRINTF 1
 
+/* The dummy audio driver's slot holds the page's own (web/sdl/SDL_audio_web.c). */
 #define SDL_AUDIO_DRIVER_DUMMY 1
 #define SDL_CDROM_DUMMY 1
 #define SDL_JOYSTICK_DUMMY 1

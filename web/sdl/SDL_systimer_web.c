@@ -4,7 +4,9 @@
 #include "SDL_config.h"
 
 #include "SDL_timer.h"
+
 #include "../../third_party/SDL-1.2.15/src/timer/SDL_timer_c.h"
+
 #include "../../third_party/SDL-1.2.15/src/timer/SDL_systimer.h"
 
 #include "../glue.h"
