@@ -34,6 +34,17 @@ void unblockInChild()
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
+// exec's argument list, made before fork: the child must not allocate.
+std::vector<char*> execArguments(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    return argv;
+}
+
 } // namespace
 
 int createNewFile(const std::string& path) { return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
@@ -132,11 +143,7 @@ bool startWithPipes(const std::vector<std::string>& args, Child& started, std::s
         reason = std::strerror(errno);
         return false;
     }
-    std::vector<char*> argv;
-    for (const std::string& arg : args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = execArguments(args);
     const pid_t child = fork();
     if (child < 0) {
         reason = std::strerror(errno);
@@ -223,11 +230,7 @@ bool runForOutput(const std::vector<std::string>& args, std::string& text)
     if (pipe2(out, O_CLOEXEC) != 0) {
         return false;
     }
-    std::vector<char*> argv;
-    for (const std::string& arg : args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = execArguments(args);
     const pid_t child = fork();
     if (child == 0) {
         unblockInChild();

@@ -30,9 +30,9 @@ static int WEB_Available(void) { return 1; }
    nothing runs beside the program here, so there is nothing to lock. */
 static void WEB_LockAudio(SDL_AudioDevice* device) { (void)device; }
 
-static int WEB_OpenAudio(SDL_AudioDevice* device, SDL_AudioSpec* spec)
+static int WEB_OpenAudio(SDL_AudioDevice* device, SDL_AudioSpec* format)
 {
-    device->hidden->buffer = (Uint8*)SDL_malloc(spec->size);
+    device->hidden->buffer = (Uint8*)SDL_malloc(format->size);
     if (device->hidden->buffer == NULL) {
         SDL_OutOfMemory();
         return -1;
