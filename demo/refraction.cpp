@@ -165,6 +165,8 @@ void paintMap(RippleMap& map, const Wave& wave, int blocks, int width, int heigh
         }
     }
     static_assert(kBlockSize == 10, "a block row is stored as 4 + 4 + 2 numbers");
+    int readLeft = width + kMaxDirectSquare, readRight = -kMaxDirectSquare;
+    int readTop = height + kMaxDirectSquare, readBottom = -kMaxDirectSquare;
     for (int v = 0; v < height; ++v) {
         const Uint16* last = map.canvas + (v + kPad) * kSide + kPad;
         for (int u = 0; u < width; ++u) {
@@ -178,11 +180,19 @@ void paintMap(RippleMap& map, const Wave& wave, int blocks, int width, int heigh
             map.dx[i] = static_cast<Sint8>(dx);
             map.dy[i] = static_cast<Sint8>(dy);
             map.source[i] = (v - dy) * pitch + (u - dx);
+            readLeft = std::min(readLeft, u - dx);
+            readRight = std::max(readRight, u - dx);
+            readTop = std::min(readTop, v - dy);
+            readBottom = std::max(readBottom, v - dy);
         }
     }
+    map.readLeft = readLeft;
+    map.readRight = readRight;
+    map.readTop = readTop;
+    map.readBottom = readBottom;
 }
 
-// The bounds of what the covered pixels read, from the map just made.
+// The bounds of what the covered pixels read, from a map just walked.
 void findReadBounds(RippleMap& map, int width, int height)
 {
     map.readLeft = width + kMaxDirectSquare;
@@ -223,6 +233,7 @@ void walkMap(RippleMap& map, const Wave& wave, int blocks, int width, int height
         map.dy[i] = static_cast<Sint8>(dy);
         map.source[i] = (v - dy) * pitch + (u - dx);
     });
+    findReadBounds(map, width, height);
 }
 
 void buildMap(RippleMap& map, const Wave& wave, int blocks, int width, int height, int pitch)
@@ -237,7 +248,6 @@ void buildMap(RippleMap& map, const Wave& wave, int blocks, int width, int heigh
     } else {
         walkMap(map, wave, blocks, width, height, pitch);
     }
-    findReadBounds(map, width, height);
     map.built = true;
     map.phase = wave.phase;
     map.blocks = blocks;
