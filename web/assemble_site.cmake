@@ -18,13 +18,25 @@ function(pack from to)
   endif()
 endfunction()
 pack(${PROGRAM}/glass_show.wasm glass_show.wasm.gz)
+# The program without vector instructions, for browsers that lack them (the
+# shown page's folders only); its JavaScript is the vector program's, word for word.
+set(programs glass_show.wasm.gz)
+if(EXISTS ${PROGRAM}/glass_show_plain.wasm)
+  file(READ ${PROGRAM}/glass_show.js vector_glue)
+  file(READ ${PROGRAM}/glass_show_plain.js plain_glue)
+  if(NOT vector_glue STREQUAL plain_glue)
+    message(FATAL_ERROR "glass_show.js and glass_show_plain.js differ: the page loads one for both programs")
+  endif()
+  pack(${PROGRAM}/glass_show_plain.wasm glass_show_plain.wasm.gz)
+  list(APPEND programs glass_show_plain.wasm.gz)
+endif()
 foreach(name glass.dat glass2.dat glass3.dat zak.dat)
   pack(${NATIVE}/res/${name} res/${name}.gz)
 endforeach()
 pack(${NATIVE}/web-res/texts_${EDITION}.dat res/texts.dat.gz)
 
 set(sizes "")
-foreach(name glass_show.js glass_show.wasm.gz res/glass.dat.gz res/glass2.dat.gz res/glass3.dat.gz res/zak.dat.gz
+foreach(name glass_show.js ${programs} res/glass.dat.gz res/glass2.dat.gz res/glass3.dat.gz res/zak.dat.gz
              res/texts.dat.gz)
   file(SIZE ${SITE}/${name} size)
   string(APPEND sizes "    \"${name}\": ${size},\n")
