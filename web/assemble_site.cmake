@@ -26,10 +26,10 @@ endforeach()
 pack(${NATIVE}/web-res/texts_${EDITION}.dat res/texts.dat.gz)
 file(READ ${PAGE}/screen.js screen_js)
 file(READ ${PAGE}/show.js show_js)
-get_filename_component(work ${SITE} DIRECTORY)
-file(WRITE ${work}/page-${EDITION}.js "${screen_js}${show_js}")
-pack(${work}/page-${EDITION}.js page.js.gz)
-file(REMOVE ${work}/page-${EDITION}.js)
+# Beside the folder, named after it: the folders are assembled side by side.
+file(WRITE ${SITE}.page.js "${screen_js}${show_js}")
+pack(${SITE}.page.js page.js.gz)
+file(REMOVE ${SITE}.page.js)
 
 set(sizes "")
 foreach(name glass_show.js.gz glass_show.wasm.gz res/glass.dat.gz res/glass2.dat.gz res/glass3.dat.gz

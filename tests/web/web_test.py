@@ -654,8 +654,13 @@ def test_licences(browser, base, web_build):
 
 
 # The canvas (the 2D road's, 800 x 600) as RGB24, hashed, and the show's clock at its last pass.
-CANVAS_HASH = """(async () => { const c = document.getElementById("screen");
-  const rgba = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+CANVAS_HASH = """(async () => { const c = document.getElementById("screen"), copy = document.createElement("canvas");
+  copy.width = c.width;
+  copy.height = c.height;
+  const context = copy.getContext("2d", {willReadFrequently: true});
+  context.imageSmoothingEnabled = false;
+  context.drawImage(c, 0, 0);
+  const rgba = context.getImageData(0, 0, c.width, c.height).data;
   const rgb = new Uint8Array(c.width * c.height * 3);
   for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) { rgb[j] = rgba[i]; rgb[j + 1] = rgba[i + 1];
     rgb[j + 2] = rgba[i + 2]; }
@@ -832,10 +837,14 @@ def test_unwelcoming_browser(browser, base):
                 continue
             click_start(browser)
             wait_for(browser, "glassReport.state === 'running' && glassReport.shown >= 30",
-                     "30 frames on the canvas %s" % name, limit=60)
-            report = browser.evaluate("({blocked: glassReport.soundBlocked,"
+                     "30 frames on the canvas %s" % name)
+            # The show's clock must go on within the page's limit of waiting for an answer.
+            deadline = time.time() + 60
+            while time.time() < deadline and not browser.evaluate("glassReport.clockMs >= 1000"):
+                time.sleep(0.2)
+            report = browser.evaluate("({blocked: glassReport.soundBlocked, clock: glassReport.clockMs,"
                                       " note: document.getElementById('note').textContent})")
-            check(report["blocked"] and "blocked the sound" in report["note"],
+            check(report["blocked"] and "blocked the sound" in report["note"] and report["clock"] >= 1000,
                   "%s: the show plays silently and says so %s" % (name, report))
             escape(browser)
             wait_for(browser, "glassReport.state === 'ended'", "Escape to end the show %s" % name)

@@ -38,7 +38,14 @@
          " Edge or Safari.");
     return;
   }
-  fetch(SCRIPTS)
+  // After "Try again", past the browser's cache, which may hold the damaged copy.
+  let again = false;
+  try {
+    again = sessionStorage.getItem("glassAgain") === "1";
+  } catch (error) {
+    again = false;
+  }
+  fetch(SCRIPTS, again ? { cache: "reload" } : {})
     .then((response) => {
       if (!response.ok || !response.body) throw new Error("missing");
       return new Response(response.body.pipeThrough(new DecompressionStream("gzip"))).blob();
