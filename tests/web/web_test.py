@@ -212,6 +212,10 @@ def test_page(browser, base, edition):
                              ".getAttribute('aria-label')})")
     check(words["lang"] == "en" and words["role"] == "img" and len(words["label"] or "") > 20,
           "%s: the page's words are marked English, the canvas has a text alternative %s" % (edition, words))
+    # This chromium has no GPU: WebGL would be drawn by the processor, at three
+    # times the cost of the 2D road, so the page takes the 2D road.
+    screen = browser.evaluate("glassReport.screen")
+    check(screen["road"] == "2d", "%s: without a GPU the page takes the 2D road %s" % (edition, screen))
     loaded = browser.evaluate("({loaded: glassReport.loadedBytes, total: glassReport.totalBytes,"
                               " prepared: glassReport.prepared, button: document.getElementById('start').textContent})")
     check(loaded["total"] > 0 and loaded["loaded"] == loaded["total"] and loaded["prepared"]
