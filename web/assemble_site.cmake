@@ -38,6 +38,11 @@ foreach(name glass_show.js.gz glass_show.wasm.gz res/glass.dat.gz res/glass2.dat
   string(APPEND sizes "    \"${name}\": ${size},\n")
 endforeach()
 
+# LICENSES.txt beside index.html, the licence texts in licences/: what the
+# page's program is compiled from, from the one list of every download.
+execute_process(COMMAND ${CMAKE_COMMAND} -DKIND=web -DOUT=${SITE} -DTEXTS=licences
+  -P ${CMAKE_CURRENT_LIST_DIR}/../licences/notices.cmake COMMAND_ERROR_IS_FATAL ANY)
+
 # index.html: the references to the style, the edition and the first script
 # replaced by what they name.
 file(READ ${PAGE}/index.html page)
