@@ -29,7 +29,7 @@
   const SOUND_FIRST_DELAY_S = 0.05;
   // Buffers mixed in one task: 2 s of sound mixed at once held the page's
   // thread for up to 850 ms on a busy machine right after the click.
-  const MIX_SLICE = 2;
+  const MIX_SLICE = 1;
   // Only a fallback for a browser that would not report a buffer's end.
   const PUMP_MS = 1000;
   const CONTROLS_MS = 3000;
@@ -70,6 +70,7 @@
     passContextTime: null, // the audio clock at the last pass
     underruns: 0,
     soundChunks: 0,
+    mostMixedAtOnce: 0, // the most sound buffers mixed in one go (one callback of the page) since the click
     minLeadMs: null,
     soundBlocked: false,
     fullScreenToggles: 0,
@@ -193,7 +194,8 @@
         fail("Missing or damaged file: " + WASM, true);
       } else {
         compiled = module;
-        prepare();
+        if (mixCheck) prepare();
+        else rehearse(prepare);
       }
     });
   }
@@ -313,8 +315,19 @@
   // resampling in the page and no seam between buffers. At most MIX_SLICE
   // buffers a task: the rest follow in turns of the event loop of their own,
   // between the frames.
+  let mixedAtOnce = 0;
+  function countMixed() {
+    if (mixedAtOnce === 0) {
+      queueMicrotask(() => {
+        report.mostMixedAtOnce = Math.max(report.mostMixedAtOnce, mixedAtOnce);
+        mixedAtOnce = 0;
+      });
+    }
+    mixedAtOnce += 1;
+  }
   let pumpFollows = false;
   function pump() {
+    if (pumpFollows) return; // the next slice is on its way, in a task of its own
     if (!musicStarted || !program || mixCheck) {
       if (mixCheck && musicStarted) checkMix();
       return;
@@ -335,17 +348,16 @@
     if (report.soundChunks > 0 && (report.minLeadMs === null || lead < report.minLeadMs)) report.minLeadMs = lead;
     for (let mixed = 0; nextChunkTime < now + SOUND_LEAD_S; mixed += 1) {
       if (mixed === MIX_SLICE) {
-        if (!pumpFollows) {
-          pumpFollows = true;
-          yieldNow(() => {
-            pumpFollows = false;
-            pump();
-          });
-        }
+        pumpFollows = true;
+        yieldNow(() => {
+          pumpFollows = false;
+          pump();
+        });
         return;
       }
       const samples = pull(program);
       if (!samples) return;
+      countMixed();
       const frames = samples.length / 2;
       const buffer = audio.createBuffer(2, frames, MIX_RATE);
       const left = buffer.getChannelData(0);
@@ -583,6 +595,71 @@
   let release = null; // lets the prepared program start
   let startWhenPrepared = false;
 
+  // Before the first click, a rehearsal: a program of its own plays the
+  // show's first REHEARSAL_PASSES frames on a clock of its own, drawing into
+  // nothing and mixing sound nobody hears, then ends. The browser compiles a
+  // WebAssembly program's functions when they first run and optimises them
+  // once they run hot, for every instance of the module at once: run cold
+  // after the click, the first frames took tasks of 55 to 430 ms on a busy
+  // machine, where a second run had none over 50 ms.
+  const REHEARSAL_PASSES = 60;
+  const REHEARSAL_STEP_MS = 200; // 12 s of show: all three panes are in view from 10 s
+  function rehearse(then) {
+    let drawn = 0;
+    let now = 0;
+    let done = false;
+    const finish = () => {
+      if (done) return;
+      done = true;
+      setTimeout(then, 0);
+    };
+    const module = {
+      arguments: ["w"],
+      instantiateWasm: (imports, receive) => {
+        WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled), finish);
+        return {};
+      },
+      // A bad file is for the real program to report.
+      print: () => {},
+      printErr: () => {},
+      preRun: [(m) => fillFiles(m)],
+      onExit: finish,
+      onAbort: finish,
+      glass: {
+        clockMs: () => now,
+        wait: (dueMs, immediate, wakeUp) => yieldNow(() => wakeUp(immediate ? 0 : 1)),
+        show: () => {},
+        show565: () => {},
+        takes565: () => window.glassScreen.takes565(),
+        frame: () => {},
+        pass: (panesMoved, shown, wasDrawn) => {
+          if (!wasDrawn) return;
+          drawn += 1;
+          now += REHEARSAL_STEP_MS;
+          if (drawn % 4 === 0) pull(module);
+          if (drawn === REHEARSAL_PASSES) {
+            module._glass_web_key(ESCAPE, 1);
+            module._glass_web_key(ESCAPE, 0);
+          }
+        },
+        musicStart: () => {},
+        musicStop: () => {},
+        awaitStart: (wakeUp) => yieldNow(() => wakeUp(0)),
+        ended: () => setTimeout(finish, 0),
+      },
+    };
+    window.createGlassShow(module).catch(finish);
+  }
+
+  function fillFiles(m) {
+    m.ENV.SDL_VIDEODRIVER = "dummy";
+    m.ENV.SDL_AUDIODRIVER = "web";
+    m.FS.mkdir("/res");
+    for (const path of DATA_FILES) {
+      if (files[path]) m.FS.writeFile("/" + path, files[path]);
+    }
+  }
+
   function prepare() {
     release = null;
     let over = false;
@@ -599,16 +676,7 @@
         report.lines.push(line);
         say(line);
       },
-      preRun: [
-        (m) => {
-          m.ENV.SDL_VIDEODRIVER = "dummy";
-          m.ENV.SDL_AUDIODRIVER = "web";
-          m.FS.mkdir("/res");
-          for (const path of DATA_FILES) {
-            if (files[path]) m.FS.writeFile("/" + path, files[path]);
-          }
-        },
-      ],
+      preRun: [(m) => fillFiles(m)],
       onExit: (status) => {
         if (!over) {
           over = true;
@@ -688,6 +756,7 @@
     shownSinceClick = 0;
     report.firstPassClockMs = null;
     report.passes = report.steps = report.shown = report.drawn = report.blueTravel = report.busyMs = 0;
+    report.mostMixedAtOnce = 0;
     blueX = null;
     if (params.has("autostart")) clickTime = performance.now();
     report.clickAt = clickTime;
