@@ -10,7 +10,7 @@ packages=(g++ cmake make pkg-config patch
 web=(emscripten nodejs node-acorn chromium python3)
 windows=(mingw-w64 wine wine64)
 case "${1:-}" in
---tests) packages+=(libgtest-dev libbenchmark-dev libx11-dev ffmpeg clang-format "${web[@]}" "${windows[@]}" unzip) ;;
+--tests) packages+=(libgtest-dev libbenchmark-dev libx11-dev ffmpeg clang-format "${web[@]}" firefox-esr "${windows[@]}" unzip) ;;
 --web) packages+=("${web[@]}") ;;
 --windows) packages+=("${windows[@]}") ;;
 esac

@@ -5,6 +5,8 @@ measurement, not a test: it prints figures and passes or fails nothing).
   measure.py WEB_BUILD [--edition en] [--seconds 20] [--rates raf 30 60 144 240]
              [--throttle 1 4 6] [--screen 2d]
   measure.py WEB_BUILD --first-frame 10
+  measure.py WEB_BUILD --restarts 10
+  measure.py WEB_BUILD --hidden 180
 
 For each processor slow-down (chromium's Emulation.setCPUThrottlingRate, the
 usual stand-in for a mid-range phone at 4 and a low-end one at 6) and each
@@ -27,7 +29,18 @@ adds is plain.
 --first-frame N: N fresh browsers, one after the other, each opening the
 page, waiting for it to be ready, then (as a visitor reads the page first)
 two seconds more, and clicking: the time from the click to the first frame
-on the canvas, each and their median."""
+on the canvas and to the animation frame after it (the frame on the
+screen), and the longest task of the page's thread from the click to the
+tenth frame; each and their medians.
+
+--restarts N: starts and ends the show N times in one page, and after each
+run counts the program instances still alive after a full collection and
+the memory of chromium's page processes.
+
+--hidden S: starts the show, then hides the page (as the tests do) and keeps
+every repeating timer from ever firing (harsher than a hidden, muted tab's
+once a minute) for S seconds, chromium muted as always here: the sound's
+underruns and the least sound queued ahead over that time."""
 import argparse
 import os
 import sys
@@ -138,25 +151,79 @@ def drift(browser, base, args):
     return 0
 
 
+def median(values):
+    ordered = sorted(values)
+    middle = len(ordered) // 2
+    return ordered[middle] if len(ordered) % 2 else (ordered[middle - 1] + ordered[middle]) / 2
+
+
 def first_frames(base, args):
-    times = []
+    canvas, screen, tasks = [], [], []
     for _ in range(args.first_frame):
         browser = Browser()
         try:
             browser.open_page()
+            added = browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": web_test.LONG_TASKS})
             browser.navigate(web_test.page_url(base, "site-" + args.edition))
+            browser.send("Page.removeScriptToEvaluateOnNewDocument", {"identifier": added["identifier"]})
             web_test.wait_for(browser, "window.glassReport && glassReport.state === 'ready'", "the page")
             time.sleep(2)
             web_test.click_start(browser)
-            web_test.wait_for(browser, "glassReport.firstFrameMs !== null", "the first frame")
-            times.append(browser.evaluate("glassReport.firstFrameMs"))
+            web_test.wait_for(browser, "glassReport.firstOnScreenMs !== null && glassReport.tenthFrameAt !== null",
+                              "ten frames")
+            got = browser.evaluate("({canvas: glassReport.firstFrameMs, screen: glassReport.firstOnScreenMs,"
+                                   " longest: Math.max(0, ...glassLongTasks.filter(([start, length]) => start + length"
+                                   " > glassReport.clickAt && start < glassReport.tenthFrameAt).map(([, l]) => l))})")
+            canvas.append(got["canvas"])
+            screen.append(got["screen"])
+            tasks.append(got["longest"])
         finally:
             browser.close()
-    ordered = sorted(times)
-    middle = len(ordered) // 2
-    median = ordered[middle] if len(ordered) % 2 else (ordered[middle - 1] + ordered[middle]) / 2
-    print("click to first frame, %d fresh browsers: %s ms; median %.1f ms" % (
-        len(times), ", ".join("%.1f" % t for t in times), median))
+    print("click to first frame on the canvas, %d fresh browsers: %s ms; median %.1f ms" % (
+        len(canvas), ", ".join("%.1f" % t for t in canvas), median(canvas)))
+    print("click to the animation frame after it (the frame on the screen): %s ms; median %.1f ms" % (
+        ", ".join("%.1f" % t for t in screen), median(screen)))
+    print("longest task from the click to the tenth frame (0: none over 50 ms): %s ms" % (
+        ", ".join("%.0f" % t for t in tasks)))
+    return 0
+
+
+def restarts(browser, base, args):
+    added = browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": web_test.COUNT_INSTANCES})
+    browser.navigate(web_test.page_url(base, "site-" + args.edition))
+    browser.send("Page.removeScriptToEvaluateOnNewDocument", {"identifier": added["identifier"]})
+    web_test.wait_for(browser, "window.glassReport && glassReport.state === 'ready'", "the page")
+    print("run  live instances  chromium's page processes (PSS)")
+    for run in range(1, args.restarts + 1):
+        web_test.click_start(browser)
+        web_test.wait_for(browser, "glassReport.state === 'running' && glassReport.runs === %d &&"
+                          " glassReport.shown >= 5" % run, "run %d" % run)
+        web_test.escape(browser)
+        web_test.wait_for(browser, "glassReport.state === 'ended' && glassReport.prepared", "run %d to end" % run)
+        print("%3d  %14d  %.1f MB" % (run, web_test.live_instances(browser), web_test.renderer_kb(browser) / 1000),
+              flush=True)
+    return 0
+
+
+def hidden(browser, base, args):
+    added = browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": web_test.RECORD_SOUND})
+    browser.navigate(web_test.page_url(base, "site-" + args.edition))
+    browser.send("Page.removeScriptToEvaluateOnNewDocument", {"identifier": added["identifier"]})
+    web_test.wait_for(browser, "window.glassReport && glassReport.state === 'ready'", "the page")
+    web_test.click_start(browser)
+    web_test.wait_for(browser, "glassReport.state === 'running' && glassQueued.starts.length > 5", "sound")
+    browser.evaluate(web_test.HIDE)
+    least = None
+    started = time.time()
+    while time.time() - started < args.hidden:
+        time.sleep(1)
+        ahead = browser.evaluate(web_test.QUEUED_JOINS)["ahead"]
+        least = ahead if least is None else min(least, ahead)
+    joins = browser.evaluate(web_test.QUEUED_JOINS)
+    report = browser.evaluate("({underruns: glassReport.underruns, passes: glassReport.passes})")
+    print("hidden %.0f s, no repeating timer, muted: %d underruns, %d gaps between buffers, %.1f s of sound queued,"
+          " the least ahead of the ear (read once a second) %.2f s" % (
+              args.hidden, report["underruns"], joins["gaps"], joins["samples"] / web_test.MIX_RATE, least))
     return 0
 
 
@@ -178,6 +245,10 @@ def main():
                         help="0: the program without WebAssembly's vectors")
     parser.add_argument("--first-frame", type=int, default=0,
                         help="instead: the time from the click to the first frame in this many fresh browsers")
+    parser.add_argument("--restarts", type=int, default=0,
+                        help="instead: live instances and memory after each of this many runs")
+    parser.add_argument("--hidden", type=float, default=0,
+                        help="instead: this many seconds hidden with no repeating timer; the sound's underruns")
     args = parser.parse_args()
     server, base = web_test.serve(os.path.abspath(args.web_build))
     if args.first_frame:
@@ -192,6 +263,10 @@ def main():
             return drift(browser, base, args)
         if args.floor:
             floor(browser, base, args)
+        if args.restarts:
+            return restarts(browser, base, args)
+        if args.hidden:
+            return hidden(browser, base, args)
         # The blue pane's speed per second of the show's clock, which follows
         # the music as heard (and may run a little behind the wall clock when
         # the sound stutters), and per second of wall time.
