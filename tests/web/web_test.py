@@ -60,6 +60,9 @@ MAX_RAW_BYTES = 400 * 1000
 MAX_GZIP_BYTES = 300 * 1000
 # Only chats' link previews fetch it, never the page.
 NOT_LOADED = {"screenshot.png"}
+# The page fetches one of these, as the browser has WebAssembly's vectors or not:
+# only the larger counts.
+ONE_OF = ("glass_show.wasm.gz", "glass_show_plain.wasm.gz")
 # Generous: CI machines may be slow and busy. The test waits by looking.
 PATIENCE_S = 600
 
@@ -471,12 +474,22 @@ def test_size(web_build, edition):
     site = os.path.join(web_build, "site-" + edition)
     raw = compressed = 0
     parts = {}
+    contents = {}
     for folder, _, names in os.walk(site):
         for name in names:
             if name in NOT_LOADED:
                 continue
             with open(os.path.join(folder, name), "rb") as file:
                 data = file.read()
+            if name in ONE_OF:
+                others = [other for other in ONE_OF if other != name and other in parts]
+                if others and parts[others[0]] >= len(data):
+                    continue
+                for other in others:
+                    raw -= parts[other]
+                    compressed -= min(parts[other], len(gzip.compress(contents[other], 9)))
+                    del parts[other]
+                contents[name] = data
             raw += len(data)
             compressed += min(len(data), len(gzip.compress(data, 9)))
             parts[name] = len(data)
