@@ -21,11 +21,14 @@ endfunction()
 pack(${PROGRAM}/glass_show.js glass_show.js.gz)
 pack(${PROGRAM}/glass_show.wasm glass_show.wasm.gz)
 # The program without vector instructions, for browsers that lack them (the
-# shown page's folders only); its JavaScript is the vector program's, word for word.
+# shown page's folders only); its JavaScript is the vector program's word for
+# word but the name of its own file, which the page never uses (it compiles
+# the program it fetched itself and hands it over).
 set(programs glass_show.wasm.gz)
 if(EXISTS ${PROGRAM}/glass_show_plain.wasm)
   file(READ ${PROGRAM}/glass_show.js vector_glue)
   file(READ ${PROGRAM}/glass_show_plain.js plain_glue)
+  string(REPLACE "glass_show_plain.wasm" "glass_show.wasm" plain_glue "${plain_glue}")
   if(NOT vector_glue STREQUAL plain_glue)
     message(FATAL_ERROR "glass_show.js and glass_show_plain.js differ: the page loads one for both programs")
   endif()

@@ -58,6 +58,9 @@ FRAME_BYTES = 800 * 600 * 3
 # compresses nothing), and gzip'ed by the server.
 MAX_RAW_BYTES = 260 * 1000
 MAX_GZIP_BYTES = 300 * 1000
+# The page fetches one of these, as the browser has WebAssembly's vectors or not:
+# only the larger counts.
+ONE_OF = ("glass_show.wasm.gz", "glass_show_plain.wasm.gz")
 # Generous: CI machines may be slow and busy. The test waits by looking.
 PATIENCE_S = 600
 
@@ -893,7 +896,12 @@ def test_size(web_build, edition):
     site = os.path.join(web_build, "site-" + edition)
     raw = compressed = 0
     parts = {}
-    for name in loaded_files(site):
+    names = loaded_files(site)
+    sizes = {name: os.path.getsize(os.path.join(site, name)) for name in ONE_OF if name in names}
+    if sizes:
+        smaller = min(sizes, key=sizes.get)
+        names = [name for name in names if not (len(sizes) > 1 and name == smaller)]
+    for name in names:
         with open(os.path.join(site, name), "rb") as file:
             data = file.read()
         raw += len(data)
