@@ -20,6 +20,12 @@ chromium processes (/proc). --screen 2d or webgl forces the page's road to
 the canvas (web/page/screen.js), which it otherwise chooses itself. The sound: buffers that came too late to
 play on time (underruns) and the least sound queued ahead of the ear.
 
+--floor: before the show, the same figures of chromium's processor time for
+a page that does nothing but put a new 800 x 600 picture on a canvas of the
+show's size at every paint (one row changed, then the whole picture put): what
+headless chromium costs without any show, so that the part the show itself
+adds is plain.
+
 --first-frame N: N fresh browsers, one after the other, each opening the
 page, waiting for it to be ready, then (as a visitor reads the page first)
 two seconds more, and clicking: the time from the click to the first frame
@@ -76,6 +82,48 @@ def snapshot(browser):
     report["wall"] = time.time()
     report["cpu"] = tree_cpu_seconds(browser.process.pid)
     return report
+
+
+# The floor page: the show's canvas and its CSS, and a new picture every paint.
+FLOOR_PAGE = """<!DOCTYPE html><html><head><style>
+html, body { margin: 0; height: 100%; background: #000; overflow: hidden; }
+canvas { position: absolute; inset: 0; margin: auto; width: min(100vw, calc(100vh * 4 / 3));
+         height: min(100vh, calc(100vw * 3 / 4)); image-rendering: pixelated; background: #000; }
+</style></head><body><canvas width="800" height="600"></canvas><script>
+const context = document.querySelector("canvas").getContext("2d");
+const picture = context.createImageData(800, 600);
+const pixels = new Uint32Array(picture.data.buffer);
+pixels.fill(0xff202020);
+window.floorFrames = 0;
+function paint() {
+  const row = window.floorFrames % 600;
+  pixels.fill(0xff000000 | (window.floorFrames * 2654435761) >>> 8, row * 800, row * 800 + 800);
+  context.putImageData(picture, 0, 0);
+  window.floorFrames++;
+  requestAnimationFrame(paint);
+}
+requestAnimationFrame(paint);
+</script></body></html>"""
+
+
+def floor(browser, base, args):
+    with open(os.path.join(os.path.abspath(args.web_build), "floor.html"), "w") as file:
+        file.write(FLOOR_PAGE)
+    print("the floor page (a new picture each paint, nothing else):")
+    print("slowed  frames/s  chromium cpu%  chromium ms/frame")
+    for throttle in args.throttle:
+        browser.navigate(base + "floor.html")
+        web_test.wait_for(browser, "window.floorFrames > 10", "the floor page's frames")
+        browser.send("Emulation.setCPUThrottlingRate", {"rate": throttle})
+        time.sleep(args.settle / 2)
+        frames, wall, cpu = browser.evaluate("window.floorFrames"), time.time(), tree_cpu_seconds(browser.process.pid)
+        time.sleep(args.seconds)
+        frames = browser.evaluate("window.floorFrames") - frames
+        wall, cpu = time.time() - wall, tree_cpu_seconds(browser.process.pid) - cpu
+        browser.send("Emulation.setCPUThrottlingRate", {"rate": 1})
+        print("%5.0fx  %8.1f  %13.0f  %17.2f" % (throttle, frames / wall, 100 * cpu / wall, 1000 * cpu / max(frames, 1)),
+              flush=True)
+    os.remove(os.path.join(os.path.abspath(args.web_build), "floor.html"))
 
 
 def drift(browser, base, args):
@@ -191,6 +239,10 @@ def main():
     parser.add_argument("--rates", nargs="+", default=["raf"])
     parser.add_argument("--throttle", nargs="+", type=float, default=[1, 4, 6])
     parser.add_argument("--screen", choices=["auto", "webgl", "2d"], default="auto")
+    parser.add_argument("--floor", action="store_true",
+                        help="first: chromium's processor time for a page that only paints a new picture each frame")
+    parser.add_argument("--simd", choices=["auto", "0"], default="auto",
+                        help="0: the program without WebAssembly's vectors")
     parser.add_argument("--first-frame", type=int, default=0,
                         help="instead: the time from the click to the first frame in this many fresh browsers")
     parser.add_argument("--restarts", type=int, default=0,
@@ -209,6 +261,8 @@ def main():
         browser.open_page()
         if args.drift:
             return drift(browser, base, args)
+        if args.floor:
+            floor(browser, base, args)
         if args.restarts:
             return restarts(browser, base, args)
         if args.hidden:
@@ -216,6 +270,9 @@ def main():
         # The blue pane's speed per second of the show's clock, which follows
         # the music as heard (and may run a little behind the wall clock when
         # the sound stutters), and per second of wall time.
+        print("the show, %s:" % ("with WebAssembly's vectors" if browser.evaluate("WebAssembly.validate(new Uint8Array(["
+              "0,97,115,109,1,0,0,0,1,5,1,96,0,1,123,3,2,1,0,10,10,1,8,0,65,0,253,15,253,98,11]))") and args.simd == "auto"
+              else "without vectors"))
         print("rate  slowed  passes/s  drawn/s  frames/s  blue px/show s  blue px/s  steps/s  program ms/frame  "
               "chromium cpu%  chromium ms/frame  clock s/s  road  underruns  least sound ahead")
         for throttle in args.throttle:
@@ -223,6 +280,8 @@ def main():
                 query = [] if rate == "raf" else ["hz=" + rate]
                 if args.screen != "auto":
                     query.append("screen=" + args.screen)
+                if args.simd != "auto":
+                    query.append("simd=" + args.simd)
                 browser.navigate(web_test.page_url(base, "site-" + args.edition, "?" + "&".join(query) if query else ""))
                 web_test.wait_for(browser, "window.glassReport && glassReport.state === 'ready'", "the page")
                 browser.send("Emulation.setCPUThrottlingRate", {"rate": throttle})

@@ -11,12 +11,22 @@
 //                   glassTest.run() moves them (tests that need no real time)
 //   ?mixcheck=N     instead of playing it, pull the first N samples of the
 //                   music from the mixer and hash each second of them
+//   ?simd=0         the program without vector instructions, as a browser
+//                   without WebAssembly's vectors gets it
 "use strict";
 (function () {
   const MIX_RATE = 22050; // the mixer's, as natively (toolkit/media.cpp)
   const ESCAPE = 27; // SDLK_ESCAPE
   const PROGRAM = "glass_show.js.gz";
-  const WASM = "glass_show.wasm.gz";
+  // Two builds of one program: with WebAssembly's 128-bit vectors (the panes'
+  // blend, eight pixels at a time) and without, for browsers that lack them,
+  // where a vector instruction anywhere would stop the whole program compiling.
+  // A module of one vector instruction tells which this browser takes.
+  const VECTOR_PROBE = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1, 8, 0, 65, 0,
+    253, 15, 253, 98, 11]);
+  const VECTORS = new URLSearchParams(location.search).get("simd") !== "0" && WebAssembly.validate(VECTOR_PROBE);
+  const WASM = VECTORS ? "glass_show.wasm.gz" : "glass_show_plain.wasm.gz";
+  const OTHER_WASM = VECTORS ? "glass_show_plain.wasm.gz" : "glass_show.wasm.gz";
   // Fetched gz'ed, unpacked into the program's files under their own names.
   const DATA_FILES = ["res/glass.dat", "res/glass2.dat", "res/glass3.dat", "res/zak.dat", "res/texts.dat"];
   // How long the page waits for the browser to let sound play after the click
@@ -51,6 +61,7 @@
     lines: [],
     loadedBytes: 0,
     totalBytes: 0,
+    vectors: VECTORS, // the program with WebAssembly's vectors is the one fetched
     firstFrameMs: null, // from the click to the first frame put on the canvas
     firstOnScreenMs: null, // to the animation frame after it: the frame on the screen
     clickAt: null, // performance.now() of the click, and of the tenth frame shown
@@ -174,7 +185,8 @@
     focusWhenReady = again;
     report.state = "loading";
     report.loadedBytes = 0;
-    report.totalBytes = Object.values(edition.files || {}).reduce((sum, size) => sum + size, 0);
+    report.totalBytes = Object.entries(edition.files || {})
+      .reduce((sum, [name, size]) => sum + (name === OTHER_WASM ? 0 : size), 0);
     say("");
     startButton.disabled = true;
     progress(0);
