@@ -891,6 +891,10 @@ def loaded_files(site):
         page = file.read()
     start = page.index("window.glassEdition")
     named = re.findall(r'"([^"]+)": \d+', page[start:page.index("</script>", start)])
+    # A browser fetches one of the two programs, with or without vectors: the larger counts.
+    programs = [name for name in named if name in ("glass_show.wasm.gz", "glass_show_plain.wasm.gz")]
+    if len(programs) == 2:
+        named.remove(min(programs, key=lambda name: os.path.getsize(os.path.join(site, name))))
     return ["index.html", "page.js.gz"] + named
 
 
