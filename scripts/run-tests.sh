@@ -6,7 +6,7 @@
 #   sanitizers   build-asan/ with AddressSanitizer, UndefinedBehaviorSanitizer
 #                and LeakSanitizer, on the classic SDL 1.2
 #   web          build-web/, the WebAssembly page of both editions, in headless
-#                chromium against the capture (tests/web/web_test.py)
+#                chromium and Firefox against the capture (tests/web/web_test.py)
 #   windows      build-windows/, the Windows zip built from scratch and run
 #                under Wine against the native programs (tests/windows/round.sh)
 # Name some of them to run only those: bash scripts/run-tests.sh classic compat

@@ -28,6 +28,8 @@ set(programs glass_show.wasm.gz)
 if(EXISTS ${PROGRAM}/glass_show_plain.wasm)
   file(READ ${PROGRAM}/glass_show.js vector_glue)
   file(READ ${PROGRAM}/glass_show_plain.js plain_glue)
+  # Each names its own program, a name the page never uses (it fetches and
+  # compiles the program itself, through instantiateWasm).
   string(REPLACE "glass_show_plain.wasm" "glass_show.wasm" plain_glue "${plain_glue}")
   if(NOT vector_glue STREQUAL plain_glue)
     message(FATAL_ERROR "glass_show.js and glass_show_plain.js differ: the page loads one for both programs")

@@ -29,7 +29,16 @@ The test build runs on the page's WebGL road (?screen=webgl) in an 800 x 600
 window: the page's own proof that the GPU widens all 65,536 5-6-5 values as the
 capture does must pass, and every 60th frame read back from the canvas must
 equal the capture's. Screenshots of the shipped page at 1.8 times on a 1080p
-screen and on a phone go to WEB_BUILD/screenshots/."""
+screen and on a phone go to WEB_BUILD/screenshots/.
+
+Also: the WebGL road's scaling and CSS size at whole and fractional scales
+and device pixel ratio 2; ten restarts leaving one live program and the
+memory flat; the sound queue fed by the sound itself in a hidden tab with no
+repeating timer, every buffer's start time, the samples queued against the
+capture's, and the clock across an underrun; a hidden tab under ?hz; and
+Firefox (firefox-esr through WebDriver BiDi, tests/web/bidi.py) against
+chromium and the capture at the hand-driven clock's ticks. Console warnings
+fail as errors do. --only runs some parts while working on them."""
 import base64
 
 import argparse
@@ -885,6 +894,10 @@ def loaded_files(site):
         page = file.read()
     start = page.index("window.glassEdition")
     named = re.findall(r'"([^"]+)": \d+', page[start:page.index("</script>", start)])
+    # A browser fetches one of the two programs, with or without vectors: the larger counts.
+    programs = [name for name in named if name in ("glass_show.wasm.gz", "glass_show_plain.wasm.gz")]
+    if len(programs) == 2:
+        named.remove(min(programs, key=lambda name: os.path.getsize(os.path.join(site, name))))
     return ["index.html", "page.js.gz"] + named
 
 
