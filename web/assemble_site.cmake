@@ -3,7 +3,8 @@
 # and the size of every file the page fetches (its progress counts them).
 #
 #   cmake -DSITE=dir -DPROGRAM=dir -DNATIVE=dir -DPAGE=dir -DPREVIEW=png -DGZIP=gzip
-#         -DEDITION=en "-DEDITION_NAME=English edition" -P assemble_site.cmake
+#         -DEDITION=en "-DEDITION_NAME=English edition" -DTRACE=links/TARGET.txt
+#         -DVERSION=1.0.0 -P assemble_site.cmake
 file(REMOVE_RECURSE ${SITE})
 file(MAKE_DIRECTORY ${SITE}/res)
 file(COPY ${PAGE}/index.html ${PAGE}/show.js ${PAGE}/screen.js ${PAGE}/show.css ${PROGRAM}/glass_show.js
@@ -30,9 +31,13 @@ foreach(name glass_show.js glass_show.wasm.gz res/glass.dat.gz res/glass2.dat.gz
   string(APPEND sizes "    \"${name}\": ${size},\n")
 endforeach()
 # LICENSES.txt beside index.html, the licence texts in licences/: what the
-# page's program is compiled from, from the one list of every download.
-execute_process(COMMAND ${CMAKE_COMMAND} -DKIND=web -DOUT=${SITE} -DTEXTS=licences
+# page's program is compiled from, from the one list of every download, once
+# that list is seen to name exactly what the program links (TRACE).
+execute_process(COMMAND ${CMAKE_COMMAND} -DKIND=web -DTRACES=${TRACE}
+  -P ${CMAKE_CURRENT_LIST_DIR}/../licences/check_links.cmake COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${CMAKE_COMMAND} -DKIND=web -DOUT=${SITE} -DTEXTS=licences -DVERSION=${VERSION}
   -P ${CMAKE_CURRENT_LIST_DIR}/../licences/notices.cmake COMMAND_ERROR_IS_FATAL ANY)
 
 file(WRITE ${SITE}/edition.js "window.glassEdition = {\n  code: \"${EDITION}\",\n  name: \"${EDITION_NAME}\",\n"
+                              "  version: \"${VERSION}\",\n"
                               "  files: {\n${sizes}  },\n};\n")

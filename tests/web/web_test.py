@@ -58,8 +58,10 @@ FRAME_BYTES = 800 * 600 * 3
 # compresses nothing), and gzip'ed by the server.
 MAX_RAW_BYTES = 400 * 1000
 MAX_GZIP_BYTES = 300 * 1000
-# Only chats' link previews fetch it, never the page.
-NOT_LOADED = {"screenshot.png"}
+# Only chats' link previews fetch it, never the page; the licences are read
+# only when a visitor follows the page's link to them.
+NOT_LOADED = {"screenshot.png", "LICENSES.txt"}
+NOT_LOADED_FOLDERS = {"licences"}
 # Generous: CI machines may be slow and busy. The test waits by looking.
 PATIENCE_S = 600
 
@@ -471,7 +473,8 @@ def test_size(web_build, edition):
     site = os.path.join(web_build, "site-" + edition)
     raw = compressed = 0
     parts = {}
-    for folder, _, names in os.walk(site):
+    for folder, folders, names in os.walk(site):
+        folders[:] = [name for name in folders if name not in NOT_LOADED_FOLDERS]
         for name in names:
             if name in NOT_LOADED:
                 continue
