@@ -37,7 +37,7 @@
   const message = document.getElementById("message");
   const note = document.getElementById("note");
   const controls = document.getElementById("controls");
-  document.getElementById("edition").textContent = edition.name;
+  document.getElementById("edition").textContent = edition.version ? `${edition.name}, version ${edition.version}` : edition.name;
   document.documentElement.lang = edition.code;
 
   // What tests and measurements read (through the DevTools protocol).
