@@ -11,6 +11,8 @@ if command -v ccache >/dev/null; then
         { mkdir -p "$CCACHE_DIR" && [ -w "$CCACHE_DIR" ]; } 2>/dev/null ||
             CCACHE_DIR=${XDG_CACHE_HOME:-$HOME/.cache}/glass-scroller/ccache
     fi
-    export CCACHE_DIR CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+    # The Windows build maps the tree's path away (-ffile-prefix-map): its
+    # objects are the same from any folder, so that option is not hashed.
+    export CCACHE_DIR CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1 CCACHE_IGNOREOPTIONS="-ffile-prefix-map=*"
     GLASS_COMPILER_CACHE=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi

@@ -8,6 +8,8 @@ enable_language(C)
 # is inside the tree, so it is mapped after it (the last match wins).
 add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.>"
                     "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_BINARY_DIR}=build>")
+# Nor the time of the link in the programs' headers.
+add_link_options(-Wl,--no-insert-timestamp)
 set(GLASS_THIRD_PARTY ${PROJECT_SOURCE_DIR}/third_party)
 include(${GLASS_THIRD_PARTY}/SDL.cmake)
 include(${GLASS_THIRD_PARTY}/SDL_image.cmake)
