@@ -12,7 +12,7 @@ web=(emscripten nodejs node-acorn chromium python3)
 windows=(mingw-w64 wine wine64 ccache)
 release=(git zip unzip xz-utils)
 case "${1:-}" in
---tests) packages+=(libgtest-dev libbenchmark-dev libx11-dev ffmpeg clang-format "${web[@]}" "${windows[@]}" "${release[@]}") ;;
+--tests) packages+=(libgtest-dev libbenchmark-dev libx11-dev ffmpeg clang-format "${web[@]}" firefox-esr "${windows[@]}" "${release[@]}") ;;
 --web) packages+=("${web[@]}") ;;
 --windows) packages+=("${windows[@]}") ;;
 --release) packages+=("${web[@]}" "${windows[@]}" "${release[@]}") ;;
