@@ -61,8 +61,8 @@ glass_component(glass_scroller
   UPSTREAM "this project"
   KINDS linux deb windows web
   PROGRAMS show capture page
-  LINKED "/CMakeFiles/(glass_scroller_|glass_capture_|glass_show_|glass_test_|demo_|glass_console_main)[^/]*\\.dir/"
-         "(^|/)lib(toolkit|demo|editions|capture_core|web_glue|web_glue_fixed)\\.a$")
+  LINKED "(^|/)CMakeFiles/(glass_scroller_|glass_capture_|glass_show_|glass_test_|demo_|glass_console_main)[^/]*\\.dir/"
+         "(^|/)lib(toolkit|blend_simd|blend_plain|demo|editions|capture_core|web_glue|web_glue_fixed)\\.a$")
 
 # --- Vendored libraries, compiled from third_party/ ------------------------------
 glass_component(sdl

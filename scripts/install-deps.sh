@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Installs, through apt-get, whichever of the packages needed to build and run
 # the demo (and, with --tests, its tests; with --web, its web build; with
-# --windows, its Windows build) are missing. Needs root or sudo.
+# --windows, its Windows build; with --release, every download) are missing.
+# Needs root or sudo.
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config patch
           libsdl1.2-dev libsdl-image1.2-dev libsdl-mixer1.2-dev libsdl-ttf2.0-dev libpng-dev libsoxr-dev libsdl1.2-compat
           fonts-liberation xvfb x11-xkb-utils xauth xdotool imagemagick)
 web=(emscripten nodejs node-acorn chromium python3)
-windows=(mingw-w64 wine wine64)
+windows=(mingw-w64 wine wine64 ccache)
+release=(git zip unzip xz-utils)
 case "${1:-}" in
---tests) packages+=(libgtest-dev libbenchmark-dev libx11-dev ffmpeg clang-format "${web[@]}" firefox-esr "${windows[@]}" unzip) ;;
+--tests) packages+=(libgtest-dev libbenchmark-dev libx11-dev ffmpeg clang-format "${web[@]}" firefox-esr "${windows[@]}" "${release[@]}") ;;
 --web) packages+=("${web[@]}") ;;
 --windows) packages+=("${windows[@]}") ;;
+--release) packages+=("${web[@]}" "${windows[@]}" "${release[@]}") ;;
 esac
 
 missing=()

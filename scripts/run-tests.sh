@@ -7,34 +7,56 @@
 #                and LeakSanitizer, on the classic SDL 1.2
 #   web          build-web/, the WebAssembly page of both editions, in headless
 #                chromium and Firefox against the capture (tests/web/web_test.py)
-#   windows      build-windows/, the Windows zip built from scratch and run
-#                under Wine against the native programs (tests/windows/round.sh)
+#   release      every download, made once by scripts/release.sh into release/
+#                (build-windows/ built with its tests, build-web/ as the web
+#                round left it, the Linux chroot kept outside the tree), then
+#                the source archive built offline (tests/release/), the
+#                Windows zip run under Wine against the native programs
+#                (tests/windows/round.sh) and the Linux tarball and package
+#                checked (tests/linux/round.sh); "windows" is another name for it
 # Name some of them to run only those: bash scripts/run-tests.sh classic compat
+# No round builds what another one built: compat runs classic's build, and
+# web and release take their data files from it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-flavours=("$@")
-[ ${#flavours[@]} -gt 0 ] || flavours=(classic compat sanitizers web windows)
-for flavour in "${flavours[@]}"; do
+requested=("$@")
+[ ${#requested[@]} -gt 0 ] || requested=(classic compat sanitizers web release)
+flavours=()
+for flavour in "${requested[@]}"; do
     case $flavour in
-    classic | compat | sanitizers | web | windows) ;;
+    classic | compat | sanitizers | web | release) flavours+=("$flavour") ;;
+    windows) flavours+=(release) ;;
     *)
-        echo "unknown flavour '$flavour': choose from classic, compat, sanitizers, web, windows" >&2
+        echo "unknown flavour '$flavour': choose from classic, compat, sanitizers, web, release (or windows)" >&2
         exit 2
         ;;
     esac
 done
 wants() { [[ " ${flavours[*]} " == *" $1 "* ]]; }
 
+# Each round says how long it took, the building included.
+round_started=$SECONDS
+round_name=""
+round() {
+    if [ -n "$round_name" ]; then
+        echo "=== round $round_name took $((SECONDS - round_started)) s"
+    fi
+    round_name=$1
+    round_started=$SECONDS
+}
+
 bash scripts/install-deps.sh --tests
 compat_dir=/usr/lib/x86_64-linux-gnu/sdl12-compat
 
-# build DIR [CMAKE OPTIONS...]: configures and builds from scratch.
+# build DIR [CMAKE OPTIONS...]: configures and builds from scratch (what
+# ccache kept from an earlier run of the same sources is taken from it).
+source scripts/compiler-cache.sh
 build() {
     local dir=$1
     shift
     rm -rf "$dir"
-    cmake -S . -B "$dir" -DBUILD_TESTING=ON "$@" >/dev/null
+    cmake -S . -B "$dir" -DBUILD_TESTING=ON "${GLASS_COMPILER_CACHE[@]}" "$@" >/dev/null
     cmake --build "$dir" -j"$(nproc)"
 }
 
@@ -49,16 +71,22 @@ suite() {
     fi
 }
 
-if wants classic || wants compat; then
-    build build-tests
+# The native build of the programs and data files that the web and release
+# rounds compare with: the test build when classic or compat makes it.
+native=build-tests
+if ! wants classic && ! wants compat && { wants web || wants release; }; then
+    native=build-native
 fi
-if wants sanitizers; then
-    build build-asan -DGLASS_SANITIZE=ON
+
+if wants classic || wants compat; then
+    round classic
+    build build-tests
 fi
 if wants classic; then
     suite "classic SDL 1.2" build-tests
 fi
 if wants compat; then
+    round compat
     # A run that silently fell back on the classic library would prove nothing.
     if LD_LIBRARY_PATH="$compat_dir" ldd build-tests/glass_scroller_en | grep -q "$compat_dir/libSDL-1.2"; then
         suite "sdl12-compat" build-tests LD_LIBRARY_PATH="$compat_dir"
@@ -68,18 +96,18 @@ if wants compat; then
     fi
 fi
 if wants sanitizers; then
+    round sanitizers
+    build build-asan -DGLASS_SANITIZE=ON
     suite "sanitizers" build-asan
+fi
+if [ "$native" = build-native ]; then
+    build "$native" -DBUILD_TESTING=OFF
 fi
 
 if wants web; then
+    round web
     echo "=== web"
-    # The web build takes the data files, texts and music from a native build:
-    # the test build when it was made above, else a build of the programs only.
-    native=build-tests
-    if ! wants classic && ! wants compat; then
-        native=build-web-native
-        build "$native" -DBUILD_TESTING=OFF
-    fi
+    # The web build takes the data files, texts and music from the native build.
     rm -rf build-web
     if ! (export NODE_PATH=/usr/share/nodejs &&
         emcmake cmake -S web -B build-web -DGLASS_NATIVE_BUILD="$PWD/$native" >/dev/null &&
@@ -89,19 +117,35 @@ if wants web; then
     fi
 fi
 
-if wants windows; then
-    echo "=== windows"
-    # The Windows programs' files are compared with the native programs':
-    # the test build's when it was made above, else a build of the programs only.
-    native=build-tests
-    if ! wants classic && ! wants compat; then
-        native=build-windows-native
-        build "$native" -DBUILD_TESTING=OFF
+if wants release; then
+    round release
+    echo "=== release"
+    # The Windows build with its tests, once: release.sh packs its zip and
+    # the Windows checks run its tests and the zip's programs. The libraries
+    # it compiles stay in build-windows/ for the next run.
+    version=$(head -n 1 VERSION)
+    if ! bash scripts/run-windows.sh -DBUILD_TESTING=ON >/tmp/glass-release-windows.log 2>&1; then
+        tail -n 40 /tmp/glass-release-windows.log
+        failed+=("release (the Windows build)")
+    elif ! GLASS_RELEASE_NATIVE=$native bash scripts/release.sh; then
+        failed+=("release (scripts/release.sh)")
     fi
-    if ! bash tests/windows/round.sh "$native"; then
-        failed+=("windows")
+    if [ -f "release/glass_scroller-$version-source.tar.xz" ] &&
+        ! bash tests/release/source_archive.sh "release/glass_scroller-$version-source.tar.xz"; then
+        failed+=("release (the source archive)")
+    fi
+    if [ -f "release/glass_scroller-$version-windows-x64.zip" ] &&
+        ! bash tests/windows/round.sh "$native" "release/glass_scroller-$version-windows-x64.zip"; then
+        failed+=("release (windows)")
+    fi
+    if [ ! -f tests/linux/round.sh ]; then
+        echo "tests/linux/round.sh is not in this tree yet: the Linux tarball and package are not checked"
+        failed+=("release (linux)")
+    elif ! bash tests/linux/round.sh release "$native"; then
+        failed+=("release (linux)")
     fi
 fi
+round ""
 
 if [ ${#failed[@]} -gt 0 ]; then
     echo "FAILED: ${failed[*]}"

@@ -14,8 +14,9 @@ bash scripts/install-deps.sh --windows
 build=build-windows
 mkdir -p "$build"
 export WINEPREFIX="${WINEPREFIX:-$PWD/$build/wine}" WINEDEBUG="${WINEDEBUG:--all}"
+source scripts/compiler-cache.sh
 if [ ! -f "$build/CMakeCache.txt" ] || [ $# -gt 0 ]; then
-    cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=windows/mingw-w64-x86_64.cmake "$@" >/dev/null
+    cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=windows/mingw-w64-x86_64.cmake "${GLASS_COMPILER_CACHE[@]}" "$@" >/dev/null
 fi
 started=$SECONDS
 cmake --build "$build" -j2

@@ -6,7 +6,8 @@
 # fetches after its scripts (its progress counts them).
 #
 #   cmake -DSITE=dir -DPROGRAM=dir -DNATIVE=dir -DPAGE=dir -DPREVIEW=png -DGZIP=gzip
-#         -DEDITION=en "-DEDITION_NAME=English edition" -P assemble_site.cmake
+#         -DEDITION=en "-DEDITION_NAME=English edition" -DTRACE=links/TARGET.txt
+#         -DVERSION=1.0.0 -P assemble_site.cmake
 file(REMOVE_RECURSE ${SITE})
 file(MAKE_DIRECTORY ${SITE}/res)
 # The picture that chats show beside a shared link.
@@ -56,8 +57,11 @@ foreach(name glass_show.js.gz ${programs} res/glass.dat.gz res/glass2.dat.gz res
 endforeach()
 
 # LICENSES.txt beside index.html, the licence texts in licences/: what the
-# page's program is compiled from, from the one list of every download.
-execute_process(COMMAND ${CMAKE_COMMAND} -DKIND=web -DOUT=${SITE} -DTEXTS=licences
+# page's program is compiled from, from the one list of every download, once
+# that list is seen to name exactly what the program links (TRACE).
+execute_process(COMMAND ${CMAKE_COMMAND} -DKIND=web -DTRACES=${TRACE}
+  -P ${CMAKE_CURRENT_LIST_DIR}/../licences/check_links.cmake COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${CMAKE_COMMAND} -DKIND=web -DOUT=${SITE} -DTEXTS=licences -DVERSION=${VERSION}
   -P ${CMAKE_CURRENT_LIST_DIR}/../licences/notices.cmake COMMAND_ERROR_IS_FATAL ANY)
 
 # index.html: the references to the style, the edition and the first script
@@ -65,7 +69,8 @@ execute_process(COMMAND ${CMAKE_COMMAND} -DKIND=web -DOUT=${SITE} -DTEXTS=licenc
 file(READ ${PAGE}/index.html page)
 file(READ ${PAGE}/show.css style)
 file(READ ${PAGE}/boot.js boot)
-set(edition "window.glassEdition = {\n  code: \"${EDITION}\",\n  name: \"${EDITION_NAME}\",\n  files: {\n${sizes}  },\n};\n")
+set(edition "window.glassEdition = {\n  code: \"${EDITION}\",\n  name: \"${EDITION_NAME}\",\n  version: \"${VERSION}\",\n"
+            "  files: {\n${sizes}  },\n};\n")
 function(inline reference inside)
   string(FIND "${page}" "${reference}" found)
   if(found EQUAL -1)

@@ -3,6 +3,13 @@
 # project uses for the system's libraries on Linux (PkgConfig::SDL, and
 # PkgConfig::PNG and PkgConfig::SOXR for the capture).
 enable_language(C)
+# No folder's path in the programs (__FILE__ in the libraries' messages): the
+# zip built from the same commit anywhere is the same bytes. The build folder
+# is inside the tree, so it is mapped after it (the last match wins).
+add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.>"
+                    "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_BINARY_DIR}=build>")
+# Nor the time of the link in the programs' headers.
+add_link_options(-Wl,--no-insert-timestamp)
 set(GLASS_THIRD_PARTY ${PROJECT_SOURCE_DIR}/third_party)
 include(${GLASS_THIRD_PARTY}/SDL.cmake)
 include(${GLASS_THIRD_PARTY}/SDL_image.cmake)

@@ -40,7 +40,10 @@ foreach(edition en tr)
 endforeach()
 
 # licences/LICENSES.txt and the licence texts, from the one list of what
-# every download is made of.
+# every download is made of, once that list is seen to name exactly what the
+# programs link.
+execute_process(COMMAND ${CMAKE_COMMAND} -DKIND=windows "-DTRACES=${TRACES}"
+  -P ${SOURCE_DIR}/licences/check_links.cmake COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND ${CMAKE_COMMAND} -DKIND=windows -DOUT=${stage}/licences
   -P ${SOURCE_DIR}/licences/notices.cmake COMMAND_ERROR_IS_FATAL ANY)
 

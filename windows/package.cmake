@@ -5,6 +5,14 @@
 set(GLASS_ZIP_NAME glass_scroller-windows-x64)
 set(GLASS_ZIP ${CMAKE_BINARY_DIR}/${GLASS_ZIP_NAME}.zip)
 set(GLASS_ZIP_PROGRAMS glass_scroller_en glass_scroller_tr glass_capture_en glass_capture_tr)
+# What each program links is checked against the zip's licences as it is packed.
+include(${PROJECT_SOURCE_DIR}/licences/links.cmake)
+glass_record_links(${GLASS_ZIP_PROGRAMS})
+set(link_traces ${GLASS_ZIP_PROGRAMS})
+list(TRANSFORM link_traces PREPEND ${CMAKE_BINARY_DIR}/links/)
+list(TRANSFORM link_traces APPEND .txt)
+list(JOIN link_traces "|" link_traces)
+
 # The zip's licences are written from licences/: repacked when they change.
 file(GLOB GLASS_NOTICE_DEPENDS ${PROJECT_SOURCE_DIR}/licences/* ${PROJECT_SOURCE_DIR}/LICENSE
      ${PROJECT_SOURCE_DIR}/VERSION)
@@ -18,7 +26,7 @@ list(JOIN program_files "|" program_files)
 add_custom_command(OUTPUT ${GLASS_ZIP}
   COMMAND ${CMAKE_COMMAND}
     -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DNAME=${GLASS_ZIP_NAME}
-    "-DPROGRAMS=${program_files}" -DSTRIP=${CMAKE_STRIP} -DOBJDUMP=${CMAKE_OBJDUMP}
+    "-DPROGRAMS=${program_files}" "-DTRACES=${link_traces}" -DSTRIP=${CMAKE_STRIP} -DOBJDUMP=${CMAKE_OBJDUMP}
     -P ${CMAKE_CURRENT_LIST_DIR}/pack.cmake
   DEPENDS ${GLASS_ZIP_PROGRAMS} resources ${CMAKE_CURRENT_LIST_DIR}/pack.cmake
     ${CMAKE_CURRENT_LIST_DIR}/README.txt ${GLASS_NOTICE_DEPENDS}

@@ -13,10 +13,14 @@
 #     Ctrl-C ending a capture as SIGINT does on Linux;
 #   - --video with a stand-in for ffmpeg: the same command line and the
 #     same bytes on each pipe as natively.
-# Usage: round.sh NATIVE_BUILD (a built native folder: the capture programs, res/ and web-res/).
+# Usage: round.sh NATIVE_BUILD [ZIP]
+#   NATIVE_BUILD: a built native folder (the capture programs, res/ and web-res/);
+#   ZIP: a zip already made (release.sh's) from build-windows/, which was
+#   built with the tests: it is checked instead of building again.
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
 native=$(cd "$1" && pwd)
+zip=${2:+$(realpath "$2")}
 source "$root/scripts/virtual_display.sh"
 cd "$root"
 
@@ -43,23 +47,28 @@ trap cleanup EXIT
 wineboot --init >/dev/null 2>&1
 wineserver -w
 
-echo "--- building the zip from scratch"
 build=build-windows
-rm -rf "$build"
-if ! bash scripts/run-windows.sh -DBUILD_TESTING=ON >"$work/build.log" 2>&1; then
-    tail -n 40 "$work/build.log"
-    fail "the Windows build failed"
-    exit 1
+if [ -z "$zip" ]; then
+    echo "--- building the zip from scratch"
+    rm -rf "$build"
+    if ! bash scripts/run-windows.sh -DBUILD_TESTING=ON >"$work/build.log" 2>&1; then
+        tail -n 40 "$work/build.log"
+        fail "the Windows build failed"
+        exit 1
+    fi
+    tail -n 1 "$work/build.log"
+    zip=$build/glass_scroller-windows-x64.zip
+else
+    echo "--- the zip $zip, built in $build/"
 fi
-tail -n 1 "$work/build.log"
-zip=$build/glass_scroller-windows-x64.zip
 size=$(stat -c %s "$zip")
 [ "$size" -le 3145728 ] || fail "the zip is $size bytes, more than 3 MB"
 
 unpacked=$work/unpacked
 mkdir "$unpacked"
 unzip -q "$zip" -d "$unpacked"
-pkg=$unpacked/glass_scroller-windows-x64
+# One folder, named as the zip.
+pkg=$unpacked/$(basename "$zip" .zip)
 for file in glass_scroller_en.exe glass_scroller_tr.exe glass_capture_en.exe glass_capture_tr.exe \
     glass_scroller_en_window.bat glass_scroller_tr_window.bat README.txt licences/LICENSES.txt \
     res/zak.dat res/bigFont.ttf res/glass.dat res/glass2.dat res/glass3.dat; do

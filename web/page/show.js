@@ -110,7 +110,7 @@
   }
   // The page's words are English in every edition (only the show's texts
   // differ), so the document keeps lang="en".
-  document.getElementById("edition").textContent = edition.name;
+  document.getElementById("edition").textContent = edition.version ? `${edition.name}, version ${edition.version}` : edition.name;
   if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "function") {
     fail("This browser cannot run WebAssembly, which the show needs: try a current Firefox, Chrome, Edge or Safari.");
     return;
