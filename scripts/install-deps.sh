@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, through apt-get, whichever of the packages needed to build and run
 # the demo (and, with --tests, its tests; with --web, its web build; with
-# --windows, its Windows build) are missing. Needs root or sudo.
+# --windows, its Windows build; with --linux, the Linux downloads) are
+# missing. Needs root or sudo.
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config patch
@@ -9,8 +10,10 @@ packages=(g++ cmake make pkg-config patch
           fonts-liberation xvfb x11-xkb-utils xauth xdotool imagemagick)
 web=(emscripten nodejs node-acorn chromium python3)
 windows=(mingw-w64 wine wine64)
+linux=(debootstrap lintian xz-utils)
 case "${1:-}" in
---tests) packages+=(libgtest-dev libbenchmark-dev libx11-dev ffmpeg clang-format "${web[@]}" "${windows[@]}" unzip) ;;
+--tests) packages+=(libgtest-dev libbenchmark-dev libx11-dev ffmpeg clang-format "${web[@]}" "${windows[@]}" "${linux[@]}" unzip) ;;
+--linux) packages+=("${linux[@]}") ;;
 --web) packages+=("${web[@]}") ;;
 --windows) packages+=("${windows[@]}") ;;
 esac
