@@ -42,6 +42,12 @@ unmount_all() {
         umount "${mounts[$i]}" 2>/dev/null || umount -l "${mounts[$i]}"
     done
     mounts=()
+    # What in_chroot mounted, should the build have been interrupted.
+    for i in sys dev proc; do
+        if mountpoint -q "$chroot_dir/$i"; then
+            umount -R "$chroot_dir/$i" 2>/dev/null || umount -lR "$chroot_dir/$i"
+        fi
+    done
 }
 trap unmount_all EXIT
 mkdir -p "$chroot_dir/src" "$chroot_dir/build"
@@ -53,10 +59,6 @@ in_chroot "$chroot_dir" bash -c '
     set -e
     cmake -S /src -B /build -DGLASS_VENDORED=ON -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build /build -j"$(nproc)" --target glass_scroller_en glass_scroller_tr glass_capture_en glass_capture_tr resources'
-# What the chroot knows and the build machine may not: the font's and
-# GPL-2's texts, for the licences.
-cp "$chroot_dir/usr/share/doc/fonts-liberation/copyright" "$build/font-copyright"
-cp "$chroot_dir/usr/share/common-licenses/GPL-2" "$build/GPL-2"
 unmount_all
 
 programs=(glass_scroller_en glass_scroller_tr glass_capture_en glass_capture_tr)
@@ -64,27 +66,10 @@ glibc=$(for program in "${programs[@]}"; do objdump -T "$build/tree/$program"; d
     grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -Vu | tail -n 1)
 echo "The programs need glibc $glibc or newer"
 
-# licences DIR: the licence of everything built into the programs.
+# licences KIND DIR [SUB-FOLDER]: LICENSES.txt and the licence texts of
+# everything built into the programs, from the project's one list.
 licences() {
-    local dir=$1
-    mkdir -p "$dir"
-    if [ -f licences/notices.cmake ]; then
-        cmake -DKIND=linux -DOUT="$dir" -P licences/notices.cmake
-        return
-    fi
-    # Until the project's one list of notices exists: each piece's own file.
-    cp LICENSE "$dir/glass_scroller.txt"
-    cp third_party/SDL-1.2.15/COPYING "$dir/SDL-1.2.15.txt"
-    cp third_party/SDL_image-1.2.12/COPYING "$dir/SDL_image-1.2.12.txt"
-    cp third_party/SDL_mixer-1.2.12/COPYING "$dir/SDL_mixer-1.2.12.txt"
-    cp third_party/libmikmod-3.3.11.1/COPYING.LIB "$dir/libmikmod-3.3.11.1.txt"
-    cp third_party/SDL_ttf-2.0.11/COPYING "$dir/SDL_ttf-2.0.11.txt"
-    cp third_party/freetype-2.12.1/docs/FTL.TXT "$dir/freetype-2.12.1.txt"
-    cp third_party/zlib-1.2.13/LICENSE "$dir/zlib-1.2.13.txt"
-    cp third_party/libpng-1.6.39/LICENSE "$dir/libpng-1.6.39.txt"
-    cp third_party/soxr-0.1.3/COPYING.LGPL "$dir/soxr-0.1.3.txt"
-    cp "$build/font-copyright" "$dir/liberation-fonts.txt"
-    cp "$build/GPL-2" "$dir/GPL-2.txt"
+    cmake -DKIND="$1" -DOUT="$2" -DVERSION="$version" ${3:+-DTEXTS="$3"} -P licences/notices.cmake
 }
 
 # fill NAME TEMPLATE: a man page or desktop entry for one program.
@@ -107,7 +92,7 @@ name=glass_scroller-$version
 rm -rf "$stage" && mkdir -p "$stage/$name"
 cp -r "$build/tree/res" "$stage/$name/res"
 cp linux/README.txt "$stage/$name/README.txt"
-licences "$stage/$name/licences"
+licences linux "$stage/$name/licences"
 normalise "$stage/$name"
 for program in "${programs[@]}"; do
     install -m 0755 "$build/tree/$program" "$stage/$name/$program"
@@ -136,6 +121,7 @@ for program in "${programs[@]}"; do
 done
 gzip -9n "$deb"/usr/share/man/man6/*.6
 cp linux/debian/copyright "$doc/copyright"
+licences deb "$doc" licences
 sed -e "s/@VERSION@/$version/g" -e "s/@DATE@/$(LC_ALL=C date -u -R -d "@$SOURCE_DATE_EPOCH")/" linux/debian/changelog.in |
     gzip -9n >"$doc/changelog.gz"
 normalise "$deb"
