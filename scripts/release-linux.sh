@@ -16,14 +16,19 @@ set -euo pipefail
     echo "usage: $0 OUTDIR" >&2
     exit 2
 }
+mkdir -p "$1"
+out=$(cd "$1" && pwd)
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --linux
 root=$PWD
-mkdir -p "$1"
-out=$(cd "$1" && pwd)
 version=$(head -n 1 VERSION)
+# Every time stamp is the commit's; outside a git checkout (the source
+# archive), say which time to use.
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-    SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct)
+    SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct 2>/dev/null) || {
+        echo "not a git checkout: set SOURCE_DATE_EPOCH (seconds since 1970) for the archives' times" >&2
+        exit 2
+    }
 fi
 export SOURCE_DATE_EPOCH
 source linux/chroot.sh
