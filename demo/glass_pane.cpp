@@ -37,7 +37,7 @@ SDL_Rect GlassPane::getPosition() const { return bounds; }
 void GlassPane::draw(SDL_Surface* target) const
 {
     if (image != nullptr) {
-        blit(bounds.x, bounds.y, image, target);
+        blitDirect(bounds.x, bounds.y, image, target);
     }
 }
 

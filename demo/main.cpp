@@ -157,7 +157,7 @@ int main(int argc, char* argv[])
 
         SDL_Event event;
         while (!quit) {
-            SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+            fillDirect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
             // Drain the whole queue, even after a quit request: the frame is still drawn.
             while (SDL_PollEvent(&event) != 0) {
                 if (isQuitRequest(event)) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -150,14 +151,22 @@ void paintMap(RippleMap& map, const Wave& wave, int blocks, int width, int heigh
             const Uint16 number = static_cast<Uint16>(row * blocks + col);
             map.blockDx[number] = static_cast<Sint8>(dx);
             map.blockDy[number] = static_cast<Sint8>(dy);
-            Uint16* to = map.canvas + (row + dy + kPad) * kSide + (col + dx + kPad);
-            for (int k = 0; k < kBlockSize; ++k, to += kSide) {
-                for (int j = 0; j < kBlockSize; ++j) {
-                    to[j] = number;
-                }
+            // A block row is ten numbers: two 8-byte stores and one of 4,
+            // written out, since a loop of ten 2-byte stores is only made
+            // wide at the highest optimisation.
+            const Uint64 four = Uint64{number} * 0x0001000100010001u;
+            const Uint32 two = static_cast<Uint32>(four);
+            Uint8* to = reinterpret_cast<Uint8*>(map.canvas + (row + dy + kPad) * kSide + (col + dx + kPad));
+            for (int k = 0; k < kBlockSize; ++k, to += kSide * sizeof(Uint16)) {
+                std::memcpy(to, &four, sizeof four);
+                std::memcpy(to + sizeof four, &four, sizeof four);
+                std::memcpy(to + 2 * sizeof four, &two, sizeof two);
             }
         }
     }
+    static_assert(kBlockSize == 10, "a block row is stored as 4 + 4 + 2 numbers");
+    int readLeft = width + kMaxDirectSquare, readRight = -kMaxDirectSquare;
+    int readTop = height + kMaxDirectSquare, readBottom = -kMaxDirectSquare;
     for (int v = 0; v < height; ++v) {
         const Uint16* last = map.canvas + (v + kPad) * kSide + kPad;
         for (int u = 0; u < width; ++u) {
@@ -171,6 +180,35 @@ void paintMap(RippleMap& map, const Wave& wave, int blocks, int width, int heigh
             map.dx[i] = static_cast<Sint8>(dx);
             map.dy[i] = static_cast<Sint8>(dy);
             map.source[i] = (v - dy) * pitch + (u - dx);
+            readLeft = std::min(readLeft, u - dx);
+            readRight = std::max(readRight, u - dx);
+            readTop = std::min(readTop, v - dy);
+            readBottom = std::max(readBottom, v - dy);
+        }
+    }
+    map.readLeft = readLeft;
+    map.readRight = readRight;
+    map.readTop = readTop;
+    map.readBottom = readBottom;
+}
+
+// The bounds of what the covered pixels read, from a map just walked.
+void findReadBounds(RippleMap& map, int width, int height)
+{
+    map.readLeft = width + kMaxDirectSquare;
+    map.readTop = height + kMaxDirectSquare;
+    map.readRight = -kMaxDirectSquare;
+    map.readBottom = -kMaxDirectSquare;
+    for (int v = 0; v < height; ++v) {
+        for (int u = 0; u < width; ++u) {
+            const int i = v * width + u;
+            if (map.source[i] == RippleMap::kUncovered) {
+                continue;
+            }
+            map.readLeft = std::min(map.readLeft, u - map.dx[i]);
+            map.readRight = std::max(map.readRight, u - map.dx[i]);
+            map.readTop = std::min(map.readTop, v - map.dy[i]);
+            map.readBottom = std::max(map.readBottom, v - map.dy[i]);
         }
     }
 }
@@ -195,6 +233,7 @@ void walkMap(RippleMap& map, const Wave& wave, int blocks, int width, int height
         map.dy[i] = static_cast<Sint8>(dy);
         map.source[i] = (v - dy) * pitch + (u - dx);
     });
+    findReadBounds(map, width, height);
 }
 
 void buildMap(RippleMap& map, const Wave& wave, int blocks, int width, int height, int pitch)
@@ -253,8 +292,12 @@ void rebuildSquare(SDL_Surface* screen, SDL_Surface* work, Sint16 x, Sint16 y, i
         map.height = work->h;
     }
     const bool wholeWork = clip.x == 0 && clip.y == 0 && clipRight == width && clipBottom == work->h;
-    // Blocks read their own squares of the screen: with all of those on it, nothing is cut.
-    const bool uncut = x >= 0 && y >= 0 && x + blocks - 1 + kBlockSize <= screen->w && y + blocks - 1 + kBlockSize <= screen->h;
+    // A cut only takes away pixels that a block would read off the screen.
+    // Where every pixel a last block gives the square lies on it, the cuts
+    // take only what later blocks cover anyway: the square is as if uncut.
+    // (A corner so far right that a block's x wraps at 16 bits reads past
+    // any screen, so it never counts as uncut.)
+    const bool uncut = x + map.readLeft >= 0 && y + map.readTop >= 0 && x + map.readRight < screen->w && y + map.readBottom < screen->h;
 
     lockSurface(screen);
     lockSurface(work);

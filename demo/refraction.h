@@ -57,6 +57,13 @@ struct RippleMap {
     int pitch = 0;
     // How far any block can move: the largest table value over kOffsetDivisor.
     int reach = 0;
+    // The pixels the square's last blocks read, from its corner: the least
+    // and greatest column and row. Blocks that read only these from the
+    // screen leave the same square as blocks no cut touches.
+    int readLeft = 0;
+    int readRight = -1;
+    int readTop = 0;
+    int readBottom = -1;
     Sint32 source[kMaxDirectSquare * kMaxDirectSquare];
     Sint8 dx[kMaxDirectSquare * kMaxDirectSquare];
     Sint8 dy[kMaxDirectSquare * kMaxDirectSquare];

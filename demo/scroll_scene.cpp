@@ -112,7 +112,7 @@ void ScrollScene::drawGuideBars(SDL_Surface* target)
     const Uint16 width = static_cast<Uint16>(getScreenWidth());
     for (int top : {kBandTop, kBandBottom}) {
         SDL_Rect bar = {0, static_cast<Sint16>(top), width, kBarHeight};
-        SDL_FillRect(target, &bar, SDL_MapRGB(getScreen()->format, kBarGrey, kBarGrey, kBarGrey));
+        fillDirect(target, &bar, SDL_MapRGB(getScreen()->format, kBarGrey, kBarGrey, kBarGrey));
     }
 }
 
@@ -124,9 +124,15 @@ void ScrollScene::refractPane(const GlassPane& pane, SDL_Surface* target)
     }
     const Uint32 phase = SDL_GetTicks() / kMsPerPhaseStep % kWaveHalf;
     const SDL_Rect square = pane.getPosition();
-    const Uint16 black = static_cast<Uint16>(SDL_MapRGB(getScreen()->format, 0, 0, 0));
-    rebuildSquare(target, workSurface, square.x, square.y, kPaneSize, phase, waveTable, kWaveHalf, black, *rippleMap);
-    blit(square.x, square.y, workSurface, target);
+    // A square that the copy back would cut away whole shows nothing of its
+    // work: only the pane's own picture, which may be larger, is left to draw.
+    const SDL_Rect& clip = target->clip_rect;
+    const bool shown = square.x < clip.x + clip.w && square.x + workSurface->w > clip.x && square.y < clip.y + clip.h && square.y + workSurface->h > clip.y;
+    if (shown) {
+        const Uint16 black = static_cast<Uint16>(SDL_MapRGB(getScreen()->format, 0, 0, 0));
+        rebuildSquare(target, workSurface, square.x, square.y, kPaneSize, phase, waveTable, kWaveHalf, black, *rippleMap);
+        blitDirect(square.x, square.y, workSurface, target);
+    }
     pane.draw(target);
 }
 

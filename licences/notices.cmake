@@ -45,7 +45,7 @@ if(KIND STREQUAL windows)
      this zip as build-windows/glass_scroller-windows-x64.zip")
 elseif(KIND STREQUAL web)
   set(title "glass_scroller ${VERSION}, the web page")
-  set(show_programs "glass_show.js with glass_show.wasm.gz (the show, compiled to WebAssembly)")
+  set(show_programs "glass_show.js.gz with glass_show.wasm.gz (the show, compiled to WebAssembly)")
   set(capture_programs "")
   set(rebuild "docs/web.md gives the two commands that build
      the page's folders")

@@ -12,7 +12,7 @@ web=(emscripten nodejs node-acorn chromium python3)
 windows=(mingw-w64 wine wine64)
 linux=(debootstrap lintian xz-utils)
 case "${1:-}" in
---tests) packages+=(libgtest-dev libbenchmark-dev libx11-dev ffmpeg clang-format "${web[@]}" "${windows[@]}" "${linux[@]}" unzip) ;;
+--tests) packages+=(libgtest-dev libbenchmark-dev libx11-dev ffmpeg clang-format "${web[@]}" firefox-esr "${windows[@]}" "${linux[@]}" unzip) ;;
 --linux) packages+=("${linux[@]}") ;;
 --web) packages+=("${web[@]}") ;;
 --windows) packages+=("${windows[@]}") ;;

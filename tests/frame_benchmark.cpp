@@ -1,9 +1,9 @@
-// What the glass costs: whole frames as the scene builds them (clear, both
+// What a frame costs: whole frames as the scene builds them (clear, both
 // texts, each pane's ripple, picture and move, the bars), with the three
 // panes off screen and in view, by the direct pass and by the block copies
-// it replaces, and the frame with the panes taken apart. Prints how much
-// longer a frame with the three panes takes than one without: the demo
-// stays light only while that ratio is small.
+// it replaces; and the frame with the panes in view taken apart, each part
+// beside its floor: a memset or memcpy of the same bytes, timed in the same
+// run, which no way of drawing those bytes can beat.
 //
 // Build it optimised and run it from the build folder (it reads res/):
 //   cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
@@ -66,7 +66,8 @@ void loadPanes(GlassPane (&panes)[3], const Place (&places)[3])
     }
 }
 
-void clear(SDL_Surface* screen) { SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0)); }
+// As the program clears the screen each frame.
+void clear(SDL_Surface* screen) { fillDirect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0)); }
 
 using Pass = void (ScrollScene::*)(const GlassPane&, SDL_Surface*);
 
@@ -93,13 +94,13 @@ void wholeFrames(benchmark::State& state, const Place (&places)[3], Pass pass)
 }
 
 void BM_FrameWithPanesOffScreen(benchmark::State& state) { wholeFrames(state, kOffScreen, &ScrollScene::refractPane); }
-BENCHMARK(BM_FrameWithPanesOffScreen)->Arg(17)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameWithPanesOffScreen)->Arg(17)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameWithPanesInView(benchmark::State& state) { wholeFrames(state, kInView, &ScrollScene::refractPane); }
-BENCHMARK(BM_FrameWithPanesInView)->Arg(17)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameWithPanesInView)->Arg(17)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameWithPanesInViewByBlocks(benchmark::State& state) { wholeFrames(state, kInView, &ScrollScene::refractPaneByBlocks); }
-BENCHMARK(BM_FrameWithPanesInViewByBlocks)->Arg(17)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameWithPanesInViewByBlocks)->Arg(17)->Unit(benchmark::kMicrosecond);
 
 // --- The frame with the panes in view, taken apart (a new phase every frame) ---
 
@@ -123,37 +124,91 @@ void BM_PartClear(benchmark::State& state)
 {
     framePart(state, [](SDL_Surface* screen, GlassPane(&)[3]) { clear(screen); });
 }
-BENCHMARK(BM_PartClear)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PartClear)->Unit(benchmark::kMicrosecond);
 
 void BM_PartTexts(benchmark::State& state)
 {
     framePart(state, [](SDL_Surface* screen, GlassPane(&)[3]) { scene->drawScroller(screen); });
 }
-BENCHMARK(BM_PartTexts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PartTexts)->Unit(benchmark::kMicrosecond);
 
-// The rebuilt squares and their copies back to the screen, as refractPane makes them.
-void BM_PartRipple(benchmark::State& state)
+// The scene's wave table, for the ripple's parts.
+const Sint32* waveTable()
+{
+    static std::vector<Sint32> table;
+    if (table.empty()) {
+        for (int i = 0; i < ScrollScene::kWaveTableSize; ++i) {
+            table.push_back(scene->waveEntry(i));
+        }
+    }
+    return table.data();
+}
+
+// The three rebuilt squares alone, at a phase whose map is made: what each
+// pane of a frame costs once the first has made the map.
+void BM_PartSquares(benchmark::State& state)
 {
     SDL_Surface* work = SDL_CreateRGBSurface(SDL_HWSURFACE, 120, 120, 16, 0, 0, 0, 0);
     auto map = std::make_unique<RippleMap>();
-    std::vector<Sint32> table(ScrollScene::kWaveTableSize);
-    for (int i = 0; i < ScrollScene::kWaveTableSize; ++i) {
-        table[i] = scene->waveEntry(i);
-    }
     framePart(state, [&](SDL_Surface* screen, GlassPane(&panes)[3]) {
-        const Uint32 phase = benchmarkTicks / kMsPerPhaseStep % ScrollScene::kWaveHalf;
         for (const GlassPane& pane : panes) {
             const SDL_Rect at = pane.getPosition();
-            rebuildSquare(screen, work, at.x, at.y, 120, phase, table.data(), ScrollScene::kWaveHalf, 0, *map);
-            blit(at.x, at.y, work, screen);
+            rebuildSquare(screen, work, at.x, at.y, 120, 0, waveTable(), ScrollScene::kWaveHalf, 0, *map);
         }
     });
     SDL_FreeSurface(work);
 }
-BENCHMARK(BM_PartRipple)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PartSquares)->Unit(benchmark::kMicrosecond);
 
-// The panes' own translucent pictures: SDL's blended blits.
-void BM_PartPaneBlits(benchmark::State& state)
+// One square in the middle of the screen at a new phase each time, less
+// the same at a phase already mapped, is the block map.
+void BM_PartSquareNewPhase(benchmark::State& state)
+{
+    SDL_Surface* work = SDL_CreateRGBSurface(SDL_HWSURFACE, 120, 120, 16, 0, 0, 0, 0);
+    auto map = std::make_unique<RippleMap>();
+    const Uint32 sameOrNew = static_cast<Uint32>(state.range(0));
+    Uint32 phase = 0;
+    framePart(state, [&](SDL_Surface* screen, GlassPane(&)[3]) {
+        phase = (phase + sameOrNew) % ScrollScene::kWaveHalf;
+        rebuildSquare(screen, work, 340, 250, 120, phase, waveTable(), ScrollScene::kWaveHalf, 0, *map);
+    });
+    SDL_FreeSurface(work);
+}
+BENCHMARK(BM_PartSquareNewPhase)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A square at either end of a bounce, where blocks reach past the edge, at
+// a new phase each time, as one square in the middle at BM_PartSquareNewPhase/1:
+// whether a cut block changes the square depends on the phase.
+void BM_PartSquareAtTheEdge(benchmark::State& state)
+{
+    SDL_Surface* work = SDL_CreateRGBSurface(SDL_HWSURFACE, 120, 120, 16, 0, 0, 0, 0);
+    auto map = std::make_unique<RippleMap>();
+    const int x = static_cast<int>(state.range(0));
+    Uint32 phase = 0;
+    framePart(state, [&](SDL_Surface* screen, GlassPane(&)[3]) {
+        phase = (phase + 1) % ScrollScene::kWaveHalf;
+        rebuildSquare(screen, work, static_cast<Sint16>(x), 250, 120, phase, waveTable(), ScrollScene::kWaveHalf, 0, *map);
+    });
+    SDL_FreeSurface(work);
+}
+BENCHMARK(BM_PartSquareAtTheEdge)->Arg(-1)->Arg(672)->Arg(681)->Unit(benchmark::kMicrosecond);
+
+// The three work squares copied back onto the screen, as refractPane does.
+void BM_PartCopyBack(benchmark::State& state)
+{
+    SDL_Surface* work = SDL_CreateRGBSurface(SDL_HWSURFACE, 120, 120, 16, 0, 0, 0, 0);
+    framePart(state, [&](SDL_Surface* screen, GlassPane(&panes)[3]) {
+        for (const GlassPane& pane : panes) {
+            const SDL_Rect at = pane.getPosition();
+            blitDirect(at.x, at.y, work, screen);
+        }
+    });
+    SDL_FreeSurface(work);
+}
+BENCHMARK(BM_PartCopyBack)->Unit(benchmark::kMicrosecond);
+
+// The panes' own translucent pictures.
+void BM_PartPaneBlends(benchmark::State& state)
 {
     framePart(state, [](SDL_Surface* screen, GlassPane(&panes)[3]) {
         for (const GlassPane& pane : panes) {
@@ -161,13 +216,97 @@ void BM_PartPaneBlits(benchmark::State& state)
         }
     });
 }
-BENCHMARK(BM_PartPaneBlits)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PartPaneBlends)->Unit(benchmark::kMicrosecond);
 
 void BM_PartBars(benchmark::State& state)
 {
     framePart(state, [](SDL_Surface* screen, GlassPane(&)[3]) { scene->drawGuideBars(screen); });
 }
-BENCHMARK(BM_PartBars)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PartBars)->Unit(benchmark::kMicrosecond);
+
+// --- Floors: the same bytes set or copied as plainly as the C library can ---------
+
+// The rows of each pane's square, cut to the screen as the panes of the frame lie.
+struct SquareRows {
+    Uint8* at;
+    int bytes;
+};
+std::vector<SquareRows> squareRows(SDL_Surface* screen)
+{
+    std::vector<SquareRows> rows;
+    for (const Place& place : kInView) {
+        const int left = std::max(0, place.x);
+        const int right = std::min(screen->w, place.x + 120);
+        for (int y = std::max(0, place.y); y < std::min(screen->h, place.y + 120); ++y) {
+            rows.push_back({static_cast<Uint8*>(screen->pixels) + y * screen->pitch + left * 2, (right - left) * 2});
+        }
+    }
+    return rows;
+}
+
+void BM_FloorClear(benchmark::State& state)
+{
+    SDL_Surface* screen = getScreen();
+    for (auto _ : state) {
+        std::memset(screen->pixels, 0, static_cast<size_t>(screen->pitch) * screen->h);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FloorClear)->Unit(benchmark::kMicrosecond);
+
+// Copying the rows of the three squares from a square of memory of their own:
+// the floor of the copy back, and of the rebuilt squares, which write the same
+// bytes from the screen.
+void BM_FloorSquareRows(benchmark::State& state)
+{
+    const std::vector<SquareRows> rows = squareRows(getScreen());
+    std::vector<Uint8> from(120 * 120 * 2);
+    for (auto _ : state) {
+        int v = 0;
+        for (const SquareRows& row : rows) {
+            std::memcpy(row.at, &from[static_cast<size_t>(v++ % 120) * 240], static_cast<size_t>(row.bytes));
+        }
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FloorSquareRows)->Unit(benchmark::kMicrosecond);
+
+// The bars' ten rows set.
+void BM_FloorBars(benchmark::State& state)
+{
+    SDL_Surface* screen = getScreen();
+    for (auto _ : state) {
+        for (int top : {125, 475}) {
+            for (int y = top; y < top + 5; ++y) {
+                std::memset(static_cast<Uint8*>(screen->pixels) + y * screen->pitch, 0x55, static_cast<size_t>(screen->w) * 2);
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FloorBars)->Unit(benchmark::kMicrosecond);
+
+// The stores of the block map alone: 14,400 blocks of 10 x 10 numbers written
+// one over another at a fixed wobble, with no table read, on a canvas of the map's size.
+void BM_FloorMapStores(benchmark::State& state)
+{
+    std::vector<Uint16> canvas(RippleMap::kCanvasSide * RippleMap::kCanvasSide);
+    for (auto _ : state) {
+        for (int row = 0; row < 120; ++row) {
+            for (int col = 0; col < 120; ++col) {
+                const Uint64 four = Uint64(row * 120 + col) * 0x0001000100010001u;
+                Uint8* to = reinterpret_cast<Uint8*>(&canvas[(row + 16 + (col & 7)) * RippleMap::kCanvasSide + col + 16 + (row & 7)]);
+                for (int k = 0; k < 10; ++k, to += RippleMap::kCanvasSide * 2) {
+                    std::memcpy(to, &four, 8);
+                    std::memcpy(to + 8, &four, 8);
+                    std::memcpy(to + 16, &four, 4);
+                }
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FloorMapStores)->Unit(benchmark::kMicrosecond);
 
 // The console table as usual, keeping each benchmark's processor time per
 // iteration of every repetition for the summary, which takes their median:
@@ -197,36 +336,61 @@ double median(std::vector<double> values)
 
 void printSummary(const std::map<std::string, std::vector<double>>& runs)
 {
-    const auto find = [&](const char* name) {
+    const auto find = [&](const std::string& name) {
         const auto at = runs.find(name);
         return at == runs.end() ? 0.0 : median(at->second);
     };
-    std::printf("\nprocessor time per frame, median of %zu repetitions\n", runs.empty() ? 0 : runs.begin()->second.size());
+    const auto us = [](double ms) { return ms * 1000.0; };
+    std::printf("\nprocessor time, median of %zu repetitions\n", runs.empty() ? 0 : runs.begin()->second.size());
+    std::printf("whole frames:\n");
     for (const char* msPerFrame : {"17", "2"}) {
-        const double without = find((std::string("BM_FrameWithPanesOffScreen/") + msPerFrame).c_str());
-        const double with = find((std::string("BM_FrameWithPanesInView/") + msPerFrame).c_str());
-        if (without <= 0.0 || with <= 0.0) {
-            continue; // a filter left one out: nothing to compare
-        }
-        std::printf("frames %s ms apart: panes off screen %.3f ms, three in view %.3f ms, ratio %.2f\n", msPerFrame, without, with, with / without);
-        if (std::strcmp(msPerFrame, "17") == 0) {
-            const double blocks = find("BM_FrameWithPanesInViewByBlocks/17");
-            if (blocks > 0.0) {
-                std::printf("  by block copies: three in view %.3f ms, ratio %.2f\n", blocks, blocks / without);
-            }
+        const double without = find(std::string("BM_FrameWithPanesOffScreen/") + msPerFrame);
+        const double with = find(std::string("BM_FrameWithPanesInView/") + msPerFrame);
+        if (without > 0.0 && with > 0.0) {
+            std::printf("  frames %2s ms apart: panes off screen %7.1f us, three in view %7.1f us\n", msPerFrame, us(without), us(with));
         }
     }
-    const char* const parts[][2] = {{"BM_PartClear", "clear"}, {"BM_PartTexts", "texts"}, {"BM_PartRipple", "ripple (rebuild and copy back)"}, {"BM_PartPaneBlits", "the panes' blended blits"}, {"BM_PartBars", "bars"}};
-    double sum = 0.0;
+    const double blocks = find("BM_FrameWithPanesInViewByBlocks/17");
+    if (blocks > 0.0) {
+        std::printf("  by block copies, 17 ms apart: three in view %.1f us\n", us(blocks));
+    }
+    struct Part {
+        const char* name;
+        double ms;
+        double floorMs;
+        const char* floorName;
+    };
+    const double newPhase = find("BM_PartSquareNewPhase/1");
+    const double samePhase = find("BM_PartSquareNewPhase/0");
+    const Part parts[] = {
+        {"clear", find("BM_PartClear"), find("BM_FloorClear"), "memset of the screen"},
+        {"texts", find("BM_PartTexts"), 0.0, ""},
+        {"block map (one a phase)", newPhase > 0.0 && samePhase > 0.0 ? newPhase - samePhase : 0.0, find("BM_FloorMapStores"), "its stores alone"},
+        {"three rebuilt squares", find("BM_PartSquares"), find("BM_FloorSquareRows"), "memcpy of their rows"},
+        {"three copies back", find("BM_PartCopyBack"), find("BM_FloorSquareRows"), "memcpy of their rows"},
+        {"three pane blends", find("BM_PartPaneBlends"), find("BM_FloorSquareRows"), "memcpy of their rows"},
+        {"bars", find("BM_PartBars"), find("BM_FloorBars"), "memset of their rows"},
+    };
     std::printf("the frame with three panes in view, frames 17 ms apart, by part:\n");
-    for (const auto& part : parts) {
-        const double ms = find(part[0]);
-        if (ms > 0.0) {
-            std::printf("  %-32s %.3f ms\n", part[1], ms);
-            sum += ms;
+    std::printf("  %-26s %9s %9s %6s  %s\n", "part", "measured", "floor", "ratio", "floor is");
+    for (const Part& part : parts) {
+        if (part.ms <= 0.0) {
+            continue; // a filter left it out
+        }
+        if (part.floorMs > 0.0) {
+            std::printf("  %-26s %6.1f us %6.1f us %6.2f  %s\n", part.name, us(part.ms), us(part.floorMs), part.ms / part.floorMs, part.floorName);
+        } else {
+            std::printf("  %-26s %6.1f us\n", part.name, us(part.ms));
         }
     }
-    std::printf("  %-32s %.3f ms\n", "sum of the parts", sum);
+    const char* const edges[][2] = {{"BM_PartSquareNewPhase/1", "in the middle (340, 250)"}, {"BM_PartSquareAtTheEdge/-1", "at the left end (-1, 250)"}, {"BM_PartSquareAtTheEdge/672", "short of the right end (672, 250)"}, {"BM_PartSquareAtTheEdge/681", "at the right end (681, 250)"}};
+    std::printf("one rebuilt square and its map, a new phase each time:\n");
+    for (const auto& edge : edges) {
+        const double ms = find(edge[0]);
+        if (ms > 0.0) {
+            std::printf("  %-34s %6.1f us\n", edge[1], us(ms));
+        }
+    }
     if (std::strcmp(GLASS_BUILD_TYPE, "Release") != 0) {
         std::printf("(built as '%s', not Release: these figures say little)\n", GLASS_BUILD_TYPE);
     }

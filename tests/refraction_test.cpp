@@ -347,6 +347,11 @@ TEST_F(RefractionTest, RebuiltSquareMatchesTheModel)
         {"off the top-left corner", -60, -60},
         {"off the bottom-right corner", 700, 520},
         {"next to the corner, inside", 0, 0},
+        // Where a bounce turns: the cut of the blocks at the edge reaches
+        // only pixels that later blocks cover.
+        {"at the left end of a bounce", -1, 124},
+        {"at the right end of a bounce", 681, 356},
+        {"nine columns short of the right end", 672, 200},
     };
     const Uint32 tickCounts[] = {0u, 4u, 5u, 2147483647u, 2147483648u, 4294967295u};
     Uint32 seed = 0;

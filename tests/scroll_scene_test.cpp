@@ -306,8 +306,13 @@ TEST_F(SceneTest, FrameDrawsTextsThenPanesThenBars)
             if (before > 0) {
                 expected.push_back(readings(before));
             }
-            const std::string at = " at (" + std::to_string(starts[p].x + frame) + ", " + std::to_string(starts[p].y + frame) + ")";
-            expected.insert(expected.end(), {"refracted square" + at, "pane" + at});
+            const int x = starts[p].x + frame;
+            const std::string at = " at (" + std::to_string(x) + ", " + std::to_string(starts[p].y + frame) + ")";
+            // A square wholly left of the screen would be cut away whole: it is not made at all.
+            if (x + 120 > 0) {
+                expected.push_back("refracted square" + at);
+            }
+            expected.push_back("pane" + at);
         }
         expected.insert(expected.end(), {readings(move), "bar at (0, 125) 800x5", "bar at (0, 475) 800x5"});
         EXPECT_EQ(expected, order) << "frame " << frame + 1;

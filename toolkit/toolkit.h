@@ -116,6 +116,13 @@ void blitPartFree(int x, int y, SDL_Surface* src, SDL_Surface* dst, SDL_Rect* sr
 void fillRect(SDL_Surface* dst, int x, int y, int w, int h, int r, int g, int b);
 // Gives the surface per-surface alpha (low 8 bits: 0 transparent, 255 opaque).
 void setAlpha(SDL_Surface* surface, int alpha);
+// As blit, by the toolkit's own loops where they give SDL's pixels: a plain
+// 16-bit surface copied, or a 5-6-5 one blended at its surface alpha, onto
+// one of the same layout. Any other pair, or a locked surface, goes to blit.
+void blitDirect(int x, int y, SDL_Surface* src, SDL_Surface* dst);
+// SDL_FillRect(dst, area, pixel) by wide stores on a plain 16-bit surface
+// (null area: the whole clip rectangle; area is cut to it, as SDL does).
+void fillDirect(SDL_Surface* dst, SDL_Rect* area, Uint32 pixel);
 
 // --- Pixels ----------------------------------------------------------------
 

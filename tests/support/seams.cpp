@@ -323,6 +323,41 @@ int __wrap_SDL_FillRect(SDL_Surface* dst, SDL_Rect* dstrect, Uint32 color)
     return asLibrary(__real_SDL_FillRect, dst, dstrect, color);
 }
 
+// The toolkit's blitDirect and fillDirect stand where SDL's blit and fill
+// stood, so they go into the record under the same names; what they hand on
+// to SDL does not. They are C++ functions: the linker knows them by these symbols.
+void __real__Z10blitDirectiiP11SDL_SurfaceS0_(int x, int y, SDL_Surface* src, SDL_Surface* dst);
+void __real__Z10fillDirectP11SDL_SurfaceP8SDL_Rectj(SDL_Surface* dst, SDL_Rect* area, Uint32 pixel);
+
+void __wrap__Z10blitDirectiiP11SDL_SurfaceS0_(int x, int y, SDL_Surface* src, SDL_Surface* dst)
+{
+    if (!insideLibrary() && record) {
+        Call call;
+        call.name = "blit";
+        call.src = src;
+        call.dst = dst;
+        call.dstRect = {static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
+        calls.push_back(call);
+    }
+    asLibrary(__real__Z10blitDirectiiP11SDL_SurfaceS0_, x, y, src, dst);
+}
+
+void __wrap__Z10fillDirectP11SDL_SurfaceP8SDL_Rectj(SDL_Surface* dst, SDL_Rect* area, Uint32 pixel)
+{
+    if (!insideLibrary() && record) {
+        Call call;
+        call.name = "fill";
+        call.dst = dst;
+        call.colour = pixel;
+        call.wholeSurface = area == nullptr;
+        if (area != nullptr) {
+            call.dstRect = *area;
+        }
+        calls.push_back(call);
+    }
+    asLibrary(__real__Z10fillDirectP11SDL_SurfaceP8SDL_Rectj, dst, area, pixel);
+}
+
 int __wrap_SDL_Flip(SDL_Surface* screen)
 {
     if (insideLibrary()) {

@@ -132,18 +132,29 @@ class Browser:
         shutil.rmtree(self.profile, ignore_errors=True)
 
 
-def console_errors(events):
-    """Console errors, uncaught exceptions and browser-logged errors (failed loads) among events."""
+# Chromium without a GPU says this whenever a page makes a WebGL context, and
+# the page makes one to learn whether a GPU draws it (it then takes the 2D
+# road): no other way of asking (navigator.gpu's requestAdapter included) is
+# silent. The one warning let through, by its exact words.
+SOFTWARE_WEBGL = "Automatic fallback to software WebGL has been deprecated."
+
+
+def console_problems(events):
+    """Console errors and warnings, uncaught exceptions and browser-logged
+    errors and warnings (failed loads, deprecations) among events: a page
+    that warns has something to mend."""
     found = []
     for event in events:
         method, params = event.get("method"), event.get("params", {})
-        if method == "Runtime.consoleAPICalled" and params.get("type") in ("error", "assert"):
-            found.append("console.error: " + " ".join(str(a.get("value", a.get("description")))
-                                                      for a in params.get("args", [])))
+        if method == "Runtime.consoleAPICalled" and params.get("type") in ("error", "assert", "warning"):
+            found.append("console.%s: " % params["type"] + " ".join(str(a.get("value", a.get("description")))
+                                                                   for a in params.get("args", [])))
         elif method == "Runtime.exceptionThrown":
             details = params.get("exceptionDetails", {})
             found.append("exception: " + str(details.get("exception", {}).get("description", details.get("text"))))
-        elif method == "Log.entryAdded" and params.get("entry", {}).get("level") == "error":
+        elif method == "Log.entryAdded" and params.get("entry", {}).get("level") in ("error", "warning"):
             entry = params["entry"]
-            found.append("log: %s %s" % (entry.get("text"), entry.get("url", "")))
+            if entry.get("source") == "rendering" and SOFTWARE_WEBGL in entry.get("text", ""):
+                continue
+            found.append("log %s: %s %s" % (entry.get("level"), entry.get("text"), entry.get("url", "")))
     return found

@@ -5,6 +5,8 @@ measurement, not a test: it prints figures and passes or fails nothing).
   measure.py WEB_BUILD [--edition en] [--seconds 20] [--rates raf 30 60 144 240]
              [--throttle 1 4 6] [--screen 2d]
   measure.py WEB_BUILD --first-frame 10
+  measure.py WEB_BUILD --restarts 10
+  measure.py WEB_BUILD --hidden 180
 
 For each processor slow-down (chromium's Emulation.setCPUThrottlingRate, the
 usual stand-in for a mid-range phone at 4 and a low-end one at 6) and each
@@ -18,10 +20,27 @@ chromium processes (/proc). --screen 2d or webgl forces the page's road to
 the canvas (web/page/screen.js), which it otherwise chooses itself. The sound: buffers that came too late to
 play on time (underruns) and the least sound queued ahead of the ear.
 
+--floor: before the show, the same figures of chromium's processor time for
+a page that does nothing but put a new 800 x 600 picture on a canvas of the
+show's size at every paint (one row changed, then the whole picture put): what
+headless chromium costs without any show, so that the part the show itself
+adds is plain.
+
 --first-frame N: N fresh browsers, one after the other, each opening the
 page, waiting for it to be ready, then (as a visitor reads the page first)
 two seconds more, and clicking: the time from the click to the first frame
-on the canvas, each and their median."""
+on the canvas and to the animation frame after it (the frame on the
+screen), and the longest task of the page's thread from the click to the
+tenth frame; each and their medians.
+
+--restarts N: starts and ends the show N times in one page, and after each
+run counts the program instances still alive after a full collection and
+the memory of chromium's page processes.
+
+--hidden S: starts the show, then hides the page (as the tests do) and keeps
+every repeating timer from ever firing (harsher than a hidden, muted tab's
+once a minute) for S seconds, chromium muted as always here: the sound's
+underruns and the least sound queued ahead over that time."""
 import argparse
 import os
 import sys
@@ -65,6 +84,48 @@ def snapshot(browser):
     return report
 
 
+# The floor page: the show's canvas and its CSS, and a new picture every paint.
+FLOOR_PAGE = """<!DOCTYPE html><html><head><style>
+html, body { margin: 0; height: 100%; background: #000; overflow: hidden; }
+canvas { position: absolute; inset: 0; margin: auto; width: min(100vw, calc(100vh * 4 / 3));
+         height: min(100vh, calc(100vw * 3 / 4)); image-rendering: pixelated; background: #000; }
+</style></head><body><canvas width="800" height="600"></canvas><script>
+const context = document.querySelector("canvas").getContext("2d");
+const picture = context.createImageData(800, 600);
+const pixels = new Uint32Array(picture.data.buffer);
+pixels.fill(0xff202020);
+window.floorFrames = 0;
+function paint() {
+  const row = window.floorFrames % 600;
+  pixels.fill(0xff000000 | (window.floorFrames * 2654435761) >>> 8, row * 800, row * 800 + 800);
+  context.putImageData(picture, 0, 0);
+  window.floorFrames++;
+  requestAnimationFrame(paint);
+}
+requestAnimationFrame(paint);
+</script></body></html>"""
+
+
+def floor(browser, base, args):
+    with open(os.path.join(os.path.abspath(args.web_build), "floor.html"), "w") as file:
+        file.write(FLOOR_PAGE)
+    print("the floor page (a new picture each paint, nothing else):")
+    print("slowed  frames/s  chromium cpu%  chromium ms/frame")
+    for throttle in args.throttle:
+        browser.navigate(base + "floor.html")
+        web_test.wait_for(browser, "window.floorFrames > 10", "the floor page's frames")
+        browser.send("Emulation.setCPUThrottlingRate", {"rate": throttle})
+        time.sleep(args.settle / 2)
+        frames, wall, cpu = browser.evaluate("window.floorFrames"), time.time(), tree_cpu_seconds(browser.process.pid)
+        time.sleep(args.seconds)
+        frames = browser.evaluate("window.floorFrames") - frames
+        wall, cpu = time.time() - wall, tree_cpu_seconds(browser.process.pid) - cpu
+        browser.send("Emulation.setCPUThrottlingRate", {"rate": 1})
+        print("%5.0fx  %8.1f  %13.0f  %17.2f" % (throttle, frames / wall, 100 * cpu / wall, 1000 * cpu / max(frames, 1)),
+              flush=True)
+    os.remove(os.path.join(os.path.abspath(args.web_build), "floor.html"))
+
+
 def drift(browser, base, args):
     browser.navigate(web_test.page_url(base, "site-" + args.edition))
     web_test.wait_for(browser, "window.glassReport && glassReport.state === 'ready'", "the page")
@@ -90,25 +151,79 @@ def drift(browser, base, args):
     return 0
 
 
+def median(values):
+    ordered = sorted(values)
+    middle = len(ordered) // 2
+    return ordered[middle] if len(ordered) % 2 else (ordered[middle - 1] + ordered[middle]) / 2
+
+
 def first_frames(base, args):
-    times = []
+    canvas, screen, tasks = [], [], []
     for _ in range(args.first_frame):
         browser = Browser()
         try:
             browser.open_page()
+            added = browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": web_test.LONG_TASKS})
             browser.navigate(web_test.page_url(base, "site-" + args.edition))
+            browser.send("Page.removeScriptToEvaluateOnNewDocument", {"identifier": added["identifier"]})
             web_test.wait_for(browser, "window.glassReport && glassReport.state === 'ready'", "the page")
             time.sleep(2)
             web_test.click_start(browser)
-            web_test.wait_for(browser, "glassReport.firstFrameMs !== null", "the first frame")
-            times.append(browser.evaluate("glassReport.firstFrameMs"))
+            web_test.wait_for(browser, "glassReport.firstOnScreenMs !== null && glassReport.tenthFrameAt !== null",
+                              "ten frames")
+            got = browser.evaluate("({canvas: glassReport.firstFrameMs, screen: glassReport.firstOnScreenMs,"
+                                   " longest: Math.max(0, ...glassLongTasks.filter(([start, length]) => start + length"
+                                   " > glassReport.clickAt && start < glassReport.tenthFrameAt).map(([, l]) => l))})")
+            canvas.append(got["canvas"])
+            screen.append(got["screen"])
+            tasks.append(got["longest"])
         finally:
             browser.close()
-    ordered = sorted(times)
-    middle = len(ordered) // 2
-    median = ordered[middle] if len(ordered) % 2 else (ordered[middle - 1] + ordered[middle]) / 2
-    print("click to first frame, %d fresh browsers: %s ms; median %.1f ms" % (
-        len(times), ", ".join("%.1f" % t for t in times), median))
+    print("click to first frame on the canvas, %d fresh browsers: %s ms; median %.1f ms" % (
+        len(canvas), ", ".join("%.1f" % t for t in canvas), median(canvas)))
+    print("click to the animation frame after it (the frame on the screen): %s ms; median %.1f ms" % (
+        ", ".join("%.1f" % t for t in screen), median(screen)))
+    print("longest task from the click to the tenth frame (0: none over 50 ms): %s ms" % (
+        ", ".join("%.0f" % t for t in tasks)))
+    return 0
+
+
+def restarts(browser, base, args):
+    added = browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": web_test.COUNT_INSTANCES})
+    browser.navigate(web_test.page_url(base, "site-" + args.edition))
+    browser.send("Page.removeScriptToEvaluateOnNewDocument", {"identifier": added["identifier"]})
+    web_test.wait_for(browser, "window.glassReport && glassReport.state === 'ready'", "the page")
+    print("run  live instances  chromium's page processes (PSS)")
+    for run in range(1, args.restarts + 1):
+        web_test.click_start(browser)
+        web_test.wait_for(browser, "glassReport.state === 'running' && glassReport.runs === %d &&"
+                          " glassReport.shown >= 5" % run, "run %d" % run)
+        web_test.escape(browser)
+        web_test.wait_for(browser, "glassReport.state === 'ended' && glassReport.prepared", "run %d to end" % run)
+        print("%3d  %14d  %.1f MB" % (run, web_test.live_instances(browser), web_test.renderer_kb(browser) / 1000),
+              flush=True)
+    return 0
+
+
+def hidden(browser, base, args):
+    added = browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": web_test.RECORD_SOUND})
+    browser.navigate(web_test.page_url(base, "site-" + args.edition))
+    browser.send("Page.removeScriptToEvaluateOnNewDocument", {"identifier": added["identifier"]})
+    web_test.wait_for(browser, "window.glassReport && glassReport.state === 'ready'", "the page")
+    web_test.click_start(browser)
+    web_test.wait_for(browser, "glassReport.state === 'running' && glassQueued.starts.length > 5", "sound")
+    browser.evaluate(web_test.HIDE)
+    least = None
+    started = time.time()
+    while time.time() - started < args.hidden:
+        time.sleep(1)
+        ahead = browser.evaluate(web_test.QUEUED_JOINS)["ahead"]
+        least = ahead if least is None else min(least, ahead)
+    joins = browser.evaluate(web_test.QUEUED_JOINS)
+    report = browser.evaluate("({underruns: glassReport.underruns, passes: glassReport.passes})")
+    print("hidden %.0f s, no repeating timer, muted: %d underruns, %d gaps between buffers, %.1f s of sound queued,"
+          " the least ahead of the ear (read once a second) %.2f s" % (
+              args.hidden, report["underruns"], joins["gaps"], joins["samples"] / web_test.MIX_RATE, least))
     return 0
 
 
@@ -124,8 +239,16 @@ def main():
     parser.add_argument("--rates", nargs="+", default=["raf"])
     parser.add_argument("--throttle", nargs="+", type=float, default=[1, 4, 6])
     parser.add_argument("--screen", choices=["auto", "webgl", "2d"], default="auto")
+    parser.add_argument("--floor", action="store_true",
+                        help="first: chromium's processor time for a page that only paints a new picture each frame")
+    parser.add_argument("--simd", choices=["auto", "0"], default="auto",
+                        help="0: the program without WebAssembly's vectors")
     parser.add_argument("--first-frame", type=int, default=0,
                         help="instead: the time from the click to the first frame in this many fresh browsers")
+    parser.add_argument("--restarts", type=int, default=0,
+                        help="instead: live instances and memory after each of this many runs")
+    parser.add_argument("--hidden", type=float, default=0,
+                        help="instead: this many seconds hidden with no repeating timer; the sound's underruns")
     args = parser.parse_args()
     server, base = web_test.serve(os.path.abspath(args.web_build))
     if args.first_frame:
@@ -138,9 +261,18 @@ def main():
         browser.open_page()
         if args.drift:
             return drift(browser, base, args)
+        if args.floor:
+            floor(browser, base, args)
+        if args.restarts:
+            return restarts(browser, base, args)
+        if args.hidden:
+            return hidden(browser, base, args)
         # The blue pane's speed per second of the show's clock, which follows
         # the music as heard (and may run a little behind the wall clock when
         # the sound stutters), and per second of wall time.
+        print("the show, %s:" % ("with WebAssembly's vectors" if browser.evaluate("WebAssembly.validate(new Uint8Array(["
+              "0,97,115,109,1,0,0,0,1,5,1,96,0,1,123,3,2,1,0,10,10,1,8,0,65,0,253,15,253,98,11]))") and args.simd == "auto"
+              else "without vectors"))
         print("rate  slowed  passes/s  drawn/s  frames/s  blue px/show s  blue px/s  steps/s  program ms/frame  "
               "chromium cpu%  chromium ms/frame  clock s/s  road  underruns  least sound ahead")
         for throttle in args.throttle:
@@ -148,6 +280,8 @@ def main():
                 query = [] if rate == "raf" else ["hz=" + rate]
                 if args.screen != "auto":
                     query.append("screen=" + args.screen)
+                if args.simd != "auto":
+                    query.append("simd=" + args.simd)
                 browser.navigate(web_test.page_url(base, "site-" + args.edition, "?" + "&".join(query) if query else ""))
                 web_test.wait_for(browser, "window.glassReport && glassReport.state === 'ready'", "the page")
                 browser.send("Emulation.setCPUThrottlingRate", {"rate": throttle})

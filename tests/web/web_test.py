@@ -45,7 +45,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from cdp import Browser, console_errors  # noqa: E402
+from cdp import Browser, console_problems  # noqa: E402
 
 MIX_RATE = 22050
 # The mixer's loop of the music: the module's 76.8 s and 256 samples the mixer
@@ -56,10 +56,8 @@ MIX_CHECK_SAMPLES = 2 * LOOP_SAMPLES
 FRAME_BYTES = 800 * 600 * 3
 # What a page may weigh, every file it loads: as the files lie (a server that
 # compresses nothing), and gzip'ed by the server.
-MAX_RAW_BYTES = 400 * 1000
+MAX_RAW_BYTES = 260 * 1000
 MAX_GZIP_BYTES = 300 * 1000
-# Only chats' link previews fetch it, never the page.
-NOT_LOADED = {"screenshot.png"}
 # Generous: CI machines may be slow and busy. The test waits by looking.
 PATIENCE_S = 600
 
@@ -103,12 +101,12 @@ def wait_for(browser, expression, what, limit=PATIENCE_S):
     raise RuntimeError("timed out waiting for " + what + " (" + expression + ")")
 
 
-def capture_hashes(native, edition, count):
-    """SHA-1 of each of the capture's first `count` frames, from its --raw output."""
-    duration = "%.3f" % (count / 60)
-    # One pass of the scene per frame, as the test build runs it.
-    command = [os.path.join(native, "glass_capture_" + edition), "--duration", duration, "--raw",
-               "--panes", "per-frame"]
+def capture_hashes(native, edition, count, fps=60, panes="per-frame"):
+    """SHA-1 of each of the capture's first `count` frames, from its --raw output
+    (by default one pass of the scene per frame, as the test build runs it)."""
+    duration = "%.3f" % (count / fps)
+    command = [os.path.join(native, "glass_capture_" + edition), "--duration", duration, "--raw", "--fps", str(fps),
+               "--panes", panes]
     process = subprocess.Popen(command, cwd=native, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     hashes = []
     while True:
@@ -192,15 +190,35 @@ def test_frames(browser, base, native, edition, count):
           "%s: the page's sound over two loops (%d samples) equals the capture's, byte for byte%s" % (
               edition, MIX_CHECK_SAMPLES, "" if not differing else " (first differing second %d, %d of %d differ)"
               % (differing[0], len(differing), len(native_mix))))
-    errors = console_errors(browser.events())
-    check(not errors, "%s: no console errors in the test build %s" % (edition, errors[:3]))
+    # The test's own reading back of the WebGL canvas (every 60th frame) may
+    # make chromium's processor-drawn WebGL say it stalled; the page itself
+    # never reads the canvas back.
+    errors = [e for e in console_problems(browser.events()) if "GPU stall due to ReadPixels" not in e]
+    check(not errors, "%s: no console errors or warnings in the test build %s" % (edition, errors[:3]))
+
+
+# Every task of the page's thread longer than 50 ms: [start, duration].
+LONG_TASKS = ("window.glassLongTasks = []; new PerformanceObserver((list) => { for (const task of list.getEntries())"
+              " glassLongTasks.push([task.startTime, task.duration]); }).observe({type: 'longtask'});")
 
 
 def test_page(browser, base, edition):
     browser.events()
     QuietHandler.failed_requests.clear()
+    added = browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": LONG_TASKS})
     browser.navigate(page_url(base, "site-" + edition))
+    browser.send("Page.removeScriptToEvaluateOnNewDocument", {"identifier": added["identifier"]})
     wait_for(browser, "window.glassReport && glassReport.state === 'ready'", "the page to load")
+    # The page's own words are English in both editions; the canvas says what it shows.
+    words = browser.evaluate("({lang: document.documentElement.lang, role: document.getElementById('screen')"
+                             ".getAttribute('role'), label: document.getElementById('screen')"
+                             ".getAttribute('aria-label')})")
+    check(words["lang"] == "en" and words["role"] == "img" and len(words["label"] or "") > 20,
+          "%s: the page's words are marked English, the canvas has a text alternative %s" % (edition, words))
+    # This chromium has no GPU: WebGL would be drawn by the processor, at three
+    # times the cost of the 2D road, so the page takes the 2D road.
+    screen = browser.evaluate("glassReport.screen")
+    check(screen["road"] == "2d", "%s: without a GPU the page takes the 2D road %s" % (edition, screen))
     loaded = browser.evaluate("({loaded: glassReport.loadedBytes, total: glassReport.totalBytes,"
                               " prepared: glassReport.prepared, button: document.getElementById('start').textContent})")
     check(loaded["total"] > 0 and loaded["loaded"] == loaded["total"] and loaded["prepared"]
@@ -212,6 +230,15 @@ def test_page(browser, base, edition):
                  "30 frames on the canvas (run %d)" % run)
         wait_for(browser, "glassReport.soundChunks > 0 || glassReport.soundBlocked", "sound to be queued")
         report = browser.evaluate("glassReport")
+        # The sound after the click is mixed a buffer at a time between the
+        # frames, never seconds of it at once. (How long the page's tasks
+        # take is for measure.py: on a busy machine any task may take long;
+        # they are shown here, not judged.)
+        tasks = browser.evaluate("glassLongTasks.filter(([start, length]) => start + length > glassReport.clickAt"
+                                 " && start < glassReport.tenthFrameAt).map(([, length]) => length)")
+        check(report["mostMixedAtOnce"] <= 1 and (report["soundChunks"] > 0 or report["soundBlocked"]),
+              "%s: run %d mixes its sound a buffer at a time (at most %d at once; tasks over 50 ms from the click"
+              " to the tenth frame: %s)" % (edition, run, report["mostMixedAtOnce"], tasks or "none"))
         # The panes move between paints, but only the paints draw: every
         # frame drawn but the first (drawn before any paint) is shown.
         check(report["drawn"] - report["shown"] <= 1 and report["passes"] > report["drawn"],
@@ -225,14 +252,17 @@ def test_page(browser, base, edition):
         report = browser.evaluate("({status: glassReport.exitStatus, runs: glassReport.runs,"
                                   " button: document.getElementById('start').textContent,"
                                   " focus: document.activeElement && document.activeElement.id,"
+                                  " ring: document.activeElement.matches(':focus-visible') &&"
+                                  " getComputedStyle(document.activeElement).outlineWidth,"
                                   " overlay: getComputedStyle(document.getElementById('overlay')).display})")
         check(report["status"] == 0 and report["runs"] == run and report["overlay"] != "none"
-              and report["button"] == "Click to start again" and report["focus"] == "start",
-              "%s: Escape ends run %d, the overlay offers to start again, the focus on its button %s" % (
+              and report["button"] == "Click to start again" and report["focus"] == "start"
+              and report["ring"] == "3px",
+              "%s: Escape ends run %d, the overlay offers to start again, the focus on its button, ringed %s" % (
                   edition, run, report))
-    errors = console_errors(browser.events())
+    errors = console_problems(browser.events())
     check(not errors and not QuietHandler.failed_requests,
-          "%s: no console errors or failed loads %s %s" % (edition, errors[:3], QuietHandler.failed_requests[:3]))
+          "%s: no console errors, warnings or failed loads %s %s" % (edition, errors[:3], QuietHandler.failed_requests[:3]))
 
 
 HIDE = ("Object.defineProperty(document, 'hidden', {configurable: true, get: () => true});"
@@ -246,6 +276,7 @@ def run_clock(browser, ms, step_ms=3, hz=60):
     """Moves the page's hand-driven clock on by ms; returns what the page counted then."""
     browser.evaluate("glassTest.run(%d, %d, 1000 / %d)" % (ms, step_ms, hz))
     return browser.evaluate("({passes: glassReport.passes, steps: glassReport.steps, shown: glassReport.shown,"
+                            " travel: glassReport.blueTravel,"
                             " clock: glassReport.clockMs, state: glassReport.state,"
                             " spinning: glassReport.spinning})")
 
@@ -264,12 +295,15 @@ def test_by_hand(browser, base):
         before = run_clock(browser, 0)
         after = run_clock(browser, 1100, step_ms, hz)
         steps, passes = after["steps"] - before["steps"], after["passes"] - before["passes"]
+        travel = after["travel"] - before["travel"]
         # Between the last paints before and after: the show's clock as they read it.
         expected = (after["clock"] - before["clock"]) / 11
-        check(abs(steps - expected) <= 1.5 and passes <= steps + hz * 1.1 + 2 and not after["spinning"],
-              "panes at %d paints a second, the clock moved %d ms at a time: %d steps in %.0f ms of show"
-              " (expected %.1f), %d passes and moves%s" % (hz, step_ms, steps, after["clock"] - before["clock"],
-                                                           expected, passes,
+        # The blue pane's own travel, a pixel a step, and the page's count of steps.
+        check(abs(travel - expected) <= 1.5 and abs(steps - expected) <= 1.5 and passes <= steps + hz * 1.1 + 2
+              and not after["spinning"],
+              "panes at %d paints a second, the clock moved %d ms at a time: the blue pane moved %d px and the page"
+              " counted %d steps in %.0f ms of show (expected %.1f), %d passes and moves%s" % (
+                  hz, step_ms, travel, steps, after["clock"] - before["clock"], expected, passes,
                                                 ", passes without end at one moment" if after["spinning"] else ""))
     # Keys with Ctrl, Alt or Meta are the browser's: the show goes on, and
     # Ctrl+F does not touch full screen.
@@ -326,8 +360,369 @@ def test_by_hand(browser, base):
     browser.click(buttons[0][0], buttons[0][1])
     ended = run_clock(browser, 100)
     check(ended["state"] == "ended", "the end button ends the show (%s)" % ended["state"])
-    errors = console_errors(browser.events())
-    check(not errors, "no console errors on the hand-driven clock %s" % errors[:3])
+    errors = console_problems(browser.events())
+    check(not errors, "no console errors or warnings on the hand-driven clock %s" % errors[:3])
+
+
+# Every WebAssembly instance the page makes, held weakly: how many a page
+# still holds after a full collection.
+COUNT_INSTANCES = """window.glassInstances = [];
+(() => {
+  const instantiate = WebAssembly.instantiate;
+  WebAssembly.instantiate = function (...args) {
+    return instantiate.apply(this, args).then((made) => {
+      glassInstances.push(new WeakRef(made instanceof WebAssembly.Instance ? made : made.instance));
+      return made;
+    });
+  };
+})();"""
+
+
+def live_instances(browser):
+    browser.send("HeapProfiler.collectGarbage")
+    return browser.evaluate("glassInstances.filter((held) => held.deref() !== undefined).length")
+
+
+def renderer_kb(browser):
+    """The memory of chromium's page processes (their proportional set size), in kB."""
+    children = {}
+    for pid in os.listdir("/proc"):
+        if pid.isdigit():
+            try:
+                with open("/proc/%s/stat" % pid) as file:
+                    parent = int(file.read().rsplit(")", 1)[1].split()[1])
+                children.setdefault(parent, []).append(int(pid))
+            except (OSError, IndexError, ValueError):
+                pass
+    total, todo = 0, [browser.process.pid]
+    while todo:
+        pid = todo.pop()
+        todo.extend(children.get(pid, []))
+        try:
+            with open("/proc/%d/cmdline" % pid, "rb") as file:
+                if b"--type=renderer" not in file.read():
+                    continue
+            with open("/proc/%d/smaps_rollup" % pid) as file:
+                total += sum(int(line.split()[1]) for line in file if line.startswith("Pss:"))
+        except OSError:
+            pass
+    return total
+
+
+def test_restarts(browser, base, warm_up=4, runs=10):
+    """Ten restarts in a row let each finished program go: one live program
+    (the one prepared for the next click) and the page's memory as after the
+    first of them. (Caught: the next program prepared inside the old one's
+    exit, whose stack its start-up kept, and with it every program before:
+    about 10 MB a restart.) The first few runs are a warm-up, not counted:
+    chromium's processes grow by some 20 MB over them once (the program's
+    code optimised as it runs hot, caches filled) and then stay flat."""
+    browser.events()
+    added = browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": COUNT_INSTANCES})
+    browser.navigate(page_url(base, "site-en"))
+    browser.send("Page.removeScriptToEvaluateOnNewDocument", {"identifier": added["identifier"]})
+    wait_for(browser, "window.glassReport && glassReport.state === 'ready'", "the page to load")
+    figures = {}
+    for run in range(1, warm_up + runs + 1):
+        click_start(browser)
+        wait_for(browser, "glassReport.state === 'running' && glassReport.runs === %d && glassReport.shown >= 5"
+                 % run, "run %d to show frames" % run)
+        escape(browser)
+        wait_for(browser, "glassReport.state === 'ended' && glassReport.prepared", "run %d to end" % run)
+        if run in (warm_up, warm_up + runs):
+            figures[run] = (live_instances(browser), renderer_kb(browser))
+    first, last = figures[warm_up], figures[warm_up + runs]
+    grown = (last[1] - first[1]) / 1000
+    check(last[0] == 1 and first[0] == 1 and abs(grown) <= 5,
+          "%d restarts after %d runs to warm up: %d live program(s) after them (%d before), the page's processes"
+          " %.1f MB, %+.1f MB" % (runs, warm_up, last[0], first[0], last[1] / 1000, grown))
+    browser.events()
+
+
+# Wraps the page's Web Audio queue: every buffer's start time, length and
+# samples, as the page hands them to the browser; and no timer repeats, as in
+# a hidden tab whose timers a browser holds back for a minute or more.
+RECORD_SOUND = """
+window.glassQueued = {starts: [], lengths: [], samples: []};
+(() => {
+  const start = AudioBufferSourceNode.prototype.start;
+  AudioBufferSourceNode.prototype.start = function (when, ...rest) {
+    const queued = window.glassQueued;
+    const left = this.buffer.getChannelData(0), right = this.buffer.getChannelData(1);
+    const pcm = new Int16Array(left.length * 2);
+    for (let i = 0; i < left.length; i += 1) {
+      pcm[2 * i] = Math.round(left[i] * 32768);
+      pcm[2 * i + 1] = Math.round(right[i] * 32768);
+    }
+    queued.context = this.context;
+    queued.starts.push(when);
+    queued.lengths.push(left.length);
+    queued.samples.push(pcm);
+    return start.call(this, when, ...rest);
+  };
+  window.setInterval = () => 0;
+})();
+"""
+# The joins between buffers that are not sample-exact, and the per-second
+# SHA-1 of the samples queued, from the first, over whole seconds.
+QUEUED_JOINS = """(() => { const q = glassQueued; let gaps = 0;
+  for (let i = 1; i < q.starts.length; i += 1) {
+    if (Math.abs(q.starts[i] - q.starts[i - 1] - q.lengths[i - 1] / 22050) > 1e-6) gaps += 1; }
+  const last = q.starts.length - 1;
+  return {buffers: q.starts.length, gaps, samples: q.lengths.reduce((a, b) => a + b, 0),
+          ahead: last < 0 ? 0 : q.starts[last] + q.lengths[last] / 22050 - q.context.currentTime}; })()"""
+QUEUED_HASHES = """(async () => { const q = glassQueued; const total = q.lengths.reduce((a, b) => a + b, 0);
+  const all = new Int16Array(total * 2); let at = 0;
+  for (const pcm of q.samples) { all.set(pcm, at); at += pcm.length; }
+  const second = 22050 * 4, bytes = new Uint8Array(all.buffer), out = [];
+  for (let from = 0; from + second <= bytes.length; from += second) {
+    const d = await crypto.subtle.digest("SHA-1", bytes.slice(from, from + second));
+    out.push(Array.from(new Uint8Array(d), (b) => b.toString(16).padStart(2, "0")).join("")); }
+  return out; })()"""
+# Where the music is at the audio clock's moment of the page's last pass, by
+# the buffers queued, against where the page's clock put it then.
+MUSIC_AT_PASS = """(() => { const q = glassQueued, t = glassReport.passContextTime; let offset = 0;
+  for (let i = 0; i < q.starts.length; i += 1) {
+    const end = q.starts[i] + q.lengths[i] / 22050;
+    if (t !== null && t >= q.starts[i] && t < end)
+      return {music: (offset + (t - q.starts[i]) * 22050) / 22.05, clock: glassReport.audioMs,
+              underruns: glassReport.underruns};
+    offset += q.lengths[i]; }
+  return null; })()"""
+
+
+def test_sound_fed(browser, base, native, hidden_s=20, held_s=3):
+    """The sound queue is refilled by the sound itself: in a hidden tab of a
+    muted browser with no timer ever repeating, it never runs dry, every buffer
+    starts the moment the one before it ends, and the samples queued from the
+    first are the capture's --wav. Then the page's thread held longer than
+    the queue lasts: the music resumes where it stopped and the show's clock
+    with it, by the gap. (20 s hidden stand for any time: with no timer, only
+    the buffers' ends keep the queue fed; 10 times the 2 s it holds.)"""
+    added = browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": RECORD_SOUND})
+    try:
+        browser.events()
+        browser.navigate(page_url(base, "site-en"))
+        wait_for(browser, "window.glassReport && glassReport.state === 'ready'", "the page to load")
+        click_start(browser)
+        wait_for(browser, "glassReport.state === 'running' && glassQueued.starts.length > 5", "sound to be queued")
+        browser.evaluate(HIDE)
+        before = browser.evaluate("glassReport.passes")
+        time.sleep(hidden_s)
+        joins = browser.evaluate(QUEUED_JOINS)
+        after = browser.evaluate("({passes: glassReport.passes, underruns: glassReport.underruns})")
+        check(after["underruns"] == 0 and joins["gaps"] == 0 and joins["samples"] >= hidden_s * MIX_RATE
+              and joins["ahead"] >= 1 and after["passes"] - before <= 1,
+              "hidden %d s with no timer repeating: %d underruns, %d buffers queued (%.1f s of sound, %.2f s"
+              " ahead at the end), every one starting as the one before ends (%d gaps), %d passes while hidden" % (
+                  hidden_s, after["underruns"], joins["buffers"], joins["samples"] / MIX_RATE, joins["ahead"],
+                  joins["gaps"], after["passes"] - before))
+        page_mix = browser.evaluate(QUEUED_HASHES)
+        native_mix = capture_mix_hashes(native, "en", len(page_mix) * MIX_RATE)
+        check(page_mix and page_mix == native_mix[:len(page_mix)],
+              "the %d s of sound queued from the first sample equal the capture's, byte for byte%s" % (
+                  len(page_mix), "" if page_mix == native_mix[:len(page_mix)] else " (differing seconds: %s)"
+                  % [k for k in range(len(page_mix)) if k >= len(native_mix) or page_mix[k] != native_mix[k]][:5]))
+        browser.evaluate(SHOW)
+        passes = browser.evaluate("glassReport.passes")
+        browser.evaluate("(() => { const t = performance.now(); while (performance.now() - t < %d); })()"
+                         % (held_s * 1000))
+        wait_for(browser, "glassReport.underruns >= 1 && glassReport.passes > %d" % (passes + 10),
+                 "the show to go on after the thread was held")
+        at = wait_for(browser, MUSIC_AT_PASS, "a pass while a buffer plays")
+        joins = browser.evaluate(QUEUED_JOINS)
+        check(abs(at["music"] - at["clock"]) <= 25 and joins["gaps"] == at["underruns"],
+              "the thread held %d s: %d underrun(s), the music resumes where it stopped (%d gap(s) between"
+              " buffers) and the show's clock reads %.0f ms where the music is at %.0f ms" % (
+                  held_s, at["underruns"], joins["gaps"], at["clock"], at["music"]))
+        escape(browser)
+        wait_for(browser, "glassReport.state === 'ended'", "Escape to end the show")
+    finally:
+        browser.send("Page.removeScriptToEvaluateOnNewDocument", {"identifier": added["identifier"]})
+    browser.events()
+
+
+def test_hidden_shown(browser, base):
+    """Paints from the page's own timer (?hz, as measure.py runs it): hidden,
+    the show makes no passes; shown again, it goes on. (Caught: the return to
+    a shown tab ignored, the show frozen.)"""
+    browser.events()
+    browser.navigate(page_url(base, "site-en", "?hz=60&autostart"))
+    wait_for(browser, "window.glassReport && glassReport.state === 'running' && glassReport.passes > 10",
+             "the show at 60 paints a second")
+    browser.evaluate(HIDE)
+    time.sleep(0.5)
+    hidden = browser.evaluate("glassReport.passes")
+    time.sleep(1)
+    still = browser.evaluate("glassReport.passes")
+    browser.evaluate(SHOW)
+    wait_for(browser, "glassReport.passes > %d" % (still + 10), "passes after the tab is shown again", limit=120)
+    check(still == hidden, "under ?hz a hidden tab makes no passes (%d in 1 s) and the show goes on when shown"
+          % (still - hidden))
+    escape(browser)
+    wait_for(browser, "glassReport.state === 'ended'", "Escape to end the show")
+    browser.events()
+
+
+# A 5-6-5 picture with an edge between every two pixels: red on blue and
+# every other mixture, from a fixed pseudo-random sequence.
+SCALED_PATTERN = """(() => {
+  const W = 800, H = 600, pattern = new Uint16Array(W * H);
+  let seed = 12345;
+  for (let i = 0; i < pattern.length; i += 1) { seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
+    pattern[i] = seed >>> 16; }
+  glassScreen.show565(pattern);
+  const rgb = glassScreen.readRgb(), canvas = document.getElementById("screen");
+  const w = canvas.width, h = canvas.height, sx = w / W, sy = h / H;
+  const widen = (v, max) => Math.floor((v * 255 + Math.floor(max / 2)) / max);
+  const channel = (p, k) => (k === 0 ? widen(p >> 11, 31) : k === 1 ? widen((p >> 5) & 63, 63) : widen(p & 31, 31));
+  // Each canvas pixel: the screen pixels under it, weighted by how much of it each covers.
+  const cover = (x, s, n) => { const a = x / s, b = (x + 1) / s, j = Math.min(Math.floor(a), n - 1);
+    const k = Math.min(Math.ceil(b) - 1, n - 1);
+    return j === k ? [[j, 1]] : [[j, (j + 1 - a) * s], [k, (b - k) * s]]; };
+  const columns = [], rows = [];
+  for (let x = 0; x < w; x += 1) columns.push(cover(x, sx, W));
+  for (let y = 0; y < h; y += 1) rows.push(cover(y, sy, H));
+  let worst = 0, where = null;
+  for (let y = 0; y < h; y += 1) for (let x = 0; x < w; x += 1) for (let c = 0; c < 3; c += 1) {
+    let want = 0;
+    for (const [j, wy] of rows[y]) for (const [i, wx] of columns[x]) want += wx * wy * channel(pattern[j * W + i], c);
+    const off = Math.abs(rgb[(y * w + x) * 3 + c] - want);
+    if (off > worst) { worst = off; where = [x, y, c, rgb[(y * w + x) * 3 + c], want]; } }
+  const box = canvas.getBoundingClientRect();
+  return {canvas: [w, h], css: [box.width, box.height], worst, where};
+})()"""
+
+
+def test_webgl_scaling(browser, base):
+    """The WebGL road's picture at a whole and a fractional scale, at device
+    pixel ratios 1 and 2: the canvas has the device pixels it covers and is
+    laid out at that size in CSS pixels; at a whole scale every canvas pixel
+    is exactly its screen pixel, at any other each is the screen pixels under
+    it weighted by how much of it each covers (one blended pixel where two
+    meet). (Caught: the two filters swapped; the CSS size ignoring the ratio.)"""
+    cases = [
+        # name, window, ratio, the canvas's device pixels, the largest error allowed
+        ("scale 2 at ratio 2", 800, 600, 2, [1600, 1200], 0),
+        ("scale 3 at ratio 1", 2400, 1800, 1, [2400, 1800], 0),
+        ("scale 1.8 at ratio 1", 1920, 1080, 1, [1440, 1080], 2),
+        ("scale 1.25 at ratio 2", 500, 375, 2, [1000, 750], 2),
+    ]
+    for name, width, height, ratio, canvas_size, tolerance in cases:
+        window_size(browser, width, height, ratio)
+        try:
+            browser.navigate(page_url(base, "site-en", "?screen=webgl"))
+            wait_for(browser, "window.glassReport && glassReport.state === 'ready'", "the page at " + name)
+            got = browser.evaluate(SCALED_PATTERN)
+            check(got["canvas"] == canvas_size and got["css"] == [canvas_size[0] / ratio, canvas_size[1] / ratio]
+                  and got["worst"] <= tolerance,
+                  "WebGL %s: canvas %s device pixels laid out at %s CSS pixels, each pixel at most %.2f from the"
+                  " screen pixels it covers (allowed %d)%s" % (
+                      name, got["canvas"], got["css"], got["worst"], tolerance,
+                      "" if got["worst"] <= tolerance else " (x, y, channel, got, wanted: %s)" % got["where"]))
+        finally:
+            browser.send("Emulation.clearDeviceMetricsOverride")
+    browser.events()
+
+
+def test_turn_hint(browser, base):
+    """The hint to turn the device shows on a phone held upright, not in a
+    narrow desktop window with a mouse."""
+    cases = [("a 600 x 900 desktop window", 600, 900, False, "none"),
+             ("a phone held upright", 390, 844, True, "block")]
+    for name, width, height, touch, display in cases:
+        window_size(browser, width, height, 3 if touch else 1, touch)
+        browser.send("Emulation.setTouchEmulationEnabled", {"enabled": touch, "maxTouchPoints": 5 if touch else 1})
+        try:
+            browser.navigate(page_url(base, "site-en"))
+            wait_for(browser, "window.glassReport", "the page in " + name)
+            got = browser.evaluate("getComputedStyle(document.getElementById('turn')).display")
+            check(got == display, "in %s the hint to turn the device is %s (%s)" % (
+                name, "shown" if display != "none" else "hidden", got))
+        finally:
+            browser.send("Emulation.setTouchEmulationEnabled", {"enabled": False})
+            browser.send("Emulation.clearDeviceMetricsOverride")
+    browser.events()
+
+
+def test_licences(browser, base, web_build):
+    """The page's "Licences" link opens the list of what the page compiles in
+    and under which licences, a file of the page's own folder."""
+    browser.navigate(page_url(base, "site-en"))
+    wait_for(browser, "window.glassReport", "the page")
+    link = browser.evaluate("(() => { const a = document.getElementById('licences');"
+                            " return a && [a.textContent, a.href]; })()")
+    check(link and link[0] == "Licences" and link[1] == page_url(base, "site-en").replace("index.html", "LICENSES.txt"),
+          "the page has a \"Licences\" link to LICENSES.txt beside it %s" % link)
+    path = os.path.join(web_build, "site-en", "LICENSES.txt")
+    if os.path.exists(path):
+        got = browser.evaluate("fetch(document.getElementById('licences').href).then((r) => r.ok && r.text())")
+        check(bool(got) and "licen" in got.lower(), "the link opens the list of licences (%d characters)"
+              % len(got or ""))
+    else:
+        print("      (no LICENSES.txt in the page's folder yet: the link's target not checked)", flush=True)
+    browser.events()
+
+
+# The canvas (the 2D road's, 800 x 600) as RGB24, hashed, and the show's clock at its last pass.
+CANVAS_HASH = """(async () => { const c = document.getElementById("screen"), copy = document.createElement("canvas");
+  copy.width = c.width;
+  copy.height = c.height;
+  const context = copy.getContext("2d", {willReadFrequently: true});
+  context.imageSmoothingEnabled = false;
+  context.drawImage(c, 0, 0);
+  const rgba = context.getImageData(0, 0, c.width, c.height).data;
+  const rgb = new Uint8Array(c.width * c.height * 3);
+  for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) { rgb[j] = rgba[i]; rgb[j + 1] = rgba[i + 1];
+    rgb[j + 2] = rgba[i + 2]; }
+  const d = await crypto.subtle.digest("SHA-1", rgb);
+  return {clock: glassReport.clockMs, hash: Array.from(new Uint8Array(d), (b) => b.toString(16).padStart(2, "0"))
+    .join("")}; })()"""
+
+
+def canvas_each_second(driver, base, seconds):
+    """The English page on the hand-driven clock, started by a click: its canvas after each of the first seconds."""
+    driver.navigate(page_url(base, "site-en", "?clock=manual&screen=2d"))
+    wait_for(driver, "window.glassReport && glassReport.state === 'ready'", "the page to load")
+    click_start(driver)
+    wait_for(driver, "glassReport.state === 'running' && glassReport.passes > 0", "the click to start the show")
+    got = []
+    for _ in range(seconds):
+        driver.evaluate("glassTest.run(1000, 1, 1000)")
+        got.append(driver.evaluate(CANVAS_HASH))
+    return got
+
+
+def test_firefox(browser, base, native, seconds=3):
+    """Firefox (Debian's firefox-esr, headless, through WebDriver BiDi): the
+    English page loads, a click starts it, nothing is logged as an error or a
+    warning, and at the hand-driven clock's ticks its canvas is chromium's and
+    the capture's frame at the same tick."""
+    from bidi import Firefox, console_problems as firefox_problems
+    native_hashes = capture_hashes(native, "en", seconds + 1, fps=1, panes="live")
+    wanted = [{"clock": 1000 * k, "hash": native_hashes[k]} for k in range(1, seconds + 1)]
+    browser.events()
+    chromium = canvas_each_second(browser, base, seconds)
+    escape(browser)
+    problems = console_problems(browser.events())
+    check(chromium == wanted and not problems, "chromium: the canvas each second of the hand-driven clock is the"
+          " capture's frame at that tick%s %s" % ("" if chromium == wanted else " (%s)" % chromium, problems[:3]))
+    started = time.time()
+    try:
+        firefox = Firefox()
+    except (OSError, RuntimeError) as error:
+        check(False, "Firefox starts headless with WebDriver BiDi (%s)" % error)
+        return
+    try:
+        version = firefox.version
+        got = canvas_each_second(firefox, base, seconds)
+        problems = firefox_problems(firefox.events())
+    finally:
+        firefox.close()
+    check(got == wanted and not problems,
+          "Firefox %s: the page loads, a click starts it, no console errors or warnings, and its canvas each second"
+          " of the hand-driven clock is the capture's frame at that tick and chromium's%s %s (%.0f s)" % (
+              version, "" if got == wanted else " (%s)" % got, problems[:3], time.time() - started))
 
 
 def test_screenshots(browser, base, web_build):
@@ -376,7 +771,10 @@ def test_bad_files(browser, web_build):
         ("res/zak.dat.gz", "missing", "Music load error! File: res/zak.dat"),
         ("glass_show.wasm.gz", "missing", "Missing or damaged file: glass_show.wasm.gz"),
         ("glass_show.wasm.gz", "corrupt", "Missing or damaged file: glass_show.wasm.gz"),
-        ("glass_show.js", "missing", "Missing or damaged file: glass_show.js"),
+        ("glass_show.js.gz", "missing", "Missing or damaged file: glass_show.js.gz"),
+        ("glass_show.js.gz", "corrupt", "Missing or damaged file: glass_show.js.gz"),
+        ("page.js.gz", "missing", "Missing or damaged file: page.js.gz"),
+        ("page.js.gz", "corrupt", "Missing or damaged file: page.js.gz"),
     ]
     for name, damage, expected in cases:
         folder = tempfile.mkdtemp(prefix="glass-web-bad-")
@@ -406,12 +804,14 @@ def test_bad_files(browser, web_build):
                           damage, name, report["text"], report))
                 os.replace(kept, path)
                 click_start(browser)
-                wait_for(browser, "['ready', 'failed'].includes(glassReport.state) && glassReport.loadedBytes"
-                         " === glassReport.totalBytes", "the page to load again after %s %s" % (damage, name))
+                wait_for(browser, "window.glassReport && ['ready', 'failed'].includes(glassReport.state) &&"
+                         " glassReport.loadedBytes === glassReport.totalBytes",
+                         "the page to load again after %s %s" % (damage, name))
                 report = browser.evaluate("({state: glassReport.state, text: document.getElementById('message')"
-                                          ".textContent})")
-                check(report["state"] == "ready" and report["text"] == "",
-                      "%s %s put back: \"Try again\" loads the page %s" % (damage, name, report))
+                                          ".textContent, focus: document.activeElement.id})")
+                check(report["state"] == "ready" and report["text"] == "" and report["focus"] == "start",
+                      "%s %s put back: \"Try again\" loads the page, the focus back on its button %s" % (
+                          damage, name, report))
             finally:
                 server.shutdown()
                 server.server_close()
@@ -430,6 +830,10 @@ def test_unwelcoming_browser(browser, base):
          "Object.defineProperty(AudioContext.prototype, 'state', {get() { return 'suspended'; }});"
          "AudioContext.prototype.resume = function () {"
          " return Promise.reject(new DOMException('blocked', 'NotAllowedError')); };"),
+        # Its time limit: a start that waited for an answer would hang.
+        ("with a browser that never answers about sound",
+         "Object.defineProperty(AudioContext.prototype, 'state', {get() { return 'suspended'; }});"
+         "AudioContext.prototype.resume = function () { return new Promise(() => {}); };"),
     ]
     for name, script in cases:
         added = browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": script})
@@ -445,9 +849,13 @@ def test_unwelcoming_browser(browser, base):
             click_start(browser)
             wait_for(browser, "glassReport.state === 'running' && glassReport.shown >= 30",
                      "30 frames on the canvas %s" % name)
-            report = browser.evaluate("({blocked: glassReport.soundBlocked,"
+            # The show's clock must go on within the page's limit of waiting for an answer.
+            deadline = time.time() + 60
+            while time.time() < deadline and not browser.evaluate("glassReport.clockMs >= 1000"):
+                time.sleep(0.2)
+            report = browser.evaluate("({blocked: glassReport.soundBlocked, clock: glassReport.clockMs,"
                                       " note: document.getElementById('note').textContent})")
-            check(report["blocked"] and "blocked the sound" in report["note"],
+            check(report["blocked"] and "blocked the sound" in report["note"] and report["clock"] >= 1000,
                   "%s: the show plays silently and says so %s" % (name, report))
             escape(browser)
             wait_for(browser, "glassReport.state === 'ended'", "Escape to end the show %s" % name)
@@ -465,25 +873,42 @@ def test_file_url(browser, web_build):
     browser.events()
 
 
+def loaded_files(site):
+    """The files the page loads: index.html, its scripts, and every file its
+    edition names (the progress counts them); nothing else in the folder (the
+    preview picture for chats, the licences) is fetched by the page itself."""
+    import re
+    with open(os.path.join(site, "index.html"), encoding="utf-8") as file:
+        page = file.read()
+    start = page.index("window.glassEdition")
+    named = re.findall(r'"([^"]+)": \d+', page[start:page.index("</script>", start)])
+    return ["index.html", "page.js.gz"] + named
+
+
 def test_size(web_build, edition):
-    """Every file the page loads, as they lie and as a server compressing with gzip sends them."""
+    """Every file the page loads, as they lie and as a server compressing with
+    gzip sends them; and all but index.html itself gzip'ed, so a host that
+    compresses nothing sends them as small."""
     import gzip
     site = os.path.join(web_build, "site-" + edition)
     raw = compressed = 0
     parts = {}
-    for folder, _, names in os.walk(site):
-        for name in names:
-            if name in NOT_LOADED:
-                continue
-            with open(os.path.join(folder, name), "rb") as file:
-                data = file.read()
-            raw += len(data)
-            compressed += min(len(data), len(gzip.compress(data, 9)))
-            parts[name] = len(data)
+    for name in loaded_files(site):
+        with open(os.path.join(site, name), "rb") as file:
+            data = file.read()
+        raw += len(data)
+        compressed += min(len(data), len(gzip.compress(data, 9)))
+        parts[name] = len(data)
+    unpacked = [name for name in parts if name != "index.html" and not name.endswith(".gz")]
+    check(not unpacked, "%s: every file the page loads but index.html comes gzip'ed %s" % (edition, unpacked))
     check(raw <= MAX_RAW_BYTES and compressed <= MAX_GZIP_BYTES,
           "%s: the page's files come to %.0f kB as they lie (at most %d) and %.0f kB gzip'ed (at most %d): %s" % (
               edition, raw / 1000, MAX_RAW_BYTES // 1000, compressed / 1000, MAX_GZIP_BYTES // 1000,
               ", ".join("%s %.0f kB" % (k, v / 1000) for k, v in sorted(parts.items(), key=lambda kv: -kv[1]))))
+
+
+PARTS = ["frames", "page", "screenshots", "scaling", "by-hand", "hidden", "restarts", "sound", "turn", "licences",
+         "bad-files", "unwelcoming", "file-url", "firefox"]
 
 
 def main():
@@ -492,21 +917,35 @@ def main():
     parser.add_argument("native_build")
     parser.add_argument("--frames", type=int, default=1800)
     parser.add_argument("--editions", nargs="+", default=["en", "tr"])
+    parser.add_argument("--only", nargs="+", default=[],
+                        help="run only these parts (while working on one): " + ", ".join(PARTS))
     args = parser.parse_args()
     web_build, native = os.path.abspath(args.web_build), os.path.abspath(args.native_build)
     server, base = serve(web_build)
     browser = Browser()
+    wanted = set(args.only or PARTS)
     try:
         browser.open_page()
         for edition in args.editions:
-            test_frames(browser, base, native, edition, args.frames)
-            test_page(browser, base, edition)
-            test_size(web_build, edition)
-        test_screenshots(browser, base, web_build)
-        test_by_hand(browser, base)
-        test_bad_files(browser, web_build)
-        test_unwelcoming_browser(browser, base)
-        test_file_url(browser, web_build)
+            if "frames" in wanted:
+                test_frames(browser, base, native, edition, args.frames)
+            if "page" in wanted:
+                test_page(browser, base, edition)
+                test_size(web_build, edition)
+        for name, run in (("screenshots", lambda: test_screenshots(browser, base, web_build)),
+                          ("scaling", lambda: test_webgl_scaling(browser, base)),
+                          ("by-hand", lambda: test_by_hand(browser, base)),
+                          ("hidden", lambda: test_hidden_shown(browser, base)),
+                          ("restarts", lambda: test_restarts(browser, base)),
+                          ("sound", lambda: test_sound_fed(browser, base, native)),
+                          ("turn", lambda: test_turn_hint(browser, base)),
+                          ("licences", lambda: test_licences(browser, base, web_build)),
+                          ("bad-files", lambda: test_bad_files(browser, web_build)),
+                          ("unwelcoming", lambda: test_unwelcoming_browser(browser, base)),
+                          ("file-url", lambda: test_file_url(browser, web_build)),
+                          ("firefox", lambda: test_firefox(browser, base, native))):
+            if name in wanted:
+                run()
     finally:
         browser.close()
         server.shutdown()

@@ -241,6 +241,9 @@ window.glassScreen = (function () {
       if (presenter) {
         fitCanvas();
         window.addEventListener("resize", fitCanvas);
+      } else {
+        // Made now rather than at the first frame, which follows the click.
+        context2d = canvas.getContext("2d", { alpha: false });
       }
       return { road: presenter ? "webgl" : "2d", proof };
     },

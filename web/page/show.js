@@ -11,34 +11,47 @@
 //                   glassTest.run() moves them (tests that need no real time)
 //   ?mixcheck=N     instead of playing it, pull the first N samples of the
 //                   music from the mixer and hash each second of them
+//   ?simd=0         the program without vector instructions, as a browser
+//                   without WebAssembly's vectors gets it
 "use strict";
 (function () {
   const MIX_RATE = 22050; // the mixer's, as natively (toolkit/media.cpp)
   const ESCAPE = 27; // SDLK_ESCAPE
-  const PROGRAM = "glass_show.js";
-  const WASM = "glass_show.wasm.gz";
+  const PROGRAM = "glass_show.js.gz";
+  // Two builds of one program: with WebAssembly's 128-bit vectors (the panes'
+  // blend, eight pixels at a time) and without, for browsers that lack them,
+  // where a vector instruction anywhere would stop the whole program compiling.
+  // A module of one vector instruction tells which this browser takes.
+  const VECTOR_PROBE = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1, 8, 0, 65, 0,
+    253, 15, 253, 98, 11]);
+  const VECTORS = new URLSearchParams(location.search).get("simd") !== "0" && WebAssembly.validate(VECTOR_PROBE);
+  const WASM = VECTORS ? "glass_show.wasm.gz" : "glass_show_plain.wasm.gz";
+  const OTHER_WASM = VECTORS ? "glass_show_plain.wasm.gz" : "glass_show.wasm.gz";
   // Fetched gz'ed, unpacked into the program's files under their own names.
   const DATA_FILES = ["res/glass.dat", "res/glass2.dat", "res/glass3.dat", "res/zak.dat", "res/texts.dat"];
   // How long the page waits for the browser to let sound play after the click
   // (a browser that refuses says so at once; this is for one that never answers).
   const SOUND_WAIT_MS = 1000;
-  // Sound queued ahead of the ear. A hidden tab's timers may come only once a
-  // second, and a busy machine may hold the page's thread for a while.
+  // Sound queued ahead of the ear: a busy machine may hold the page's thread
+  // for a while. The queue is topped up as each buffer ends, from the audio
+  // side, so no timer policy of a hidden or muted tab can starve it.
   const SOUND_LEAD_S = 2;
   const SOUND_FIRST_DELAY_S = 0.05;
-  const PUMP_MS = 100;
+  // Buffers mixed in one task: 2 s of sound mixed at once held the page's
+  // thread for up to 850 ms on a busy machine right after the click.
+  const MIX_SLICE = 1;
+  // Only a fallback for a browser that would not report a buffer's end.
+  const PUMP_MS = 1000;
   const CONTROLS_MS = 3000;
 
   const params = new URLSearchParams(location.search);
-  const edition = window.glassEdition || { code: "?", name: "", files: {} };
+  const edition = window.glassEdition;
   const body = document.body;
   const canvas = document.getElementById("screen");
   const startButton = document.getElementById("start");
   const message = document.getElementById("message");
   const note = document.getElementById("note");
   const controls = document.getElementById("controls");
-  document.getElementById("edition").textContent = edition.name;
-  document.documentElement.lang = edition.code;
 
   // What tests and measurements read (through the DevTools protocol).
   const report = (window.glassReport = {
@@ -48,7 +61,11 @@
     lines: [],
     loadedBytes: 0,
     totalBytes: 0,
-    firstFrameMs: null,
+    vectors: VECTORS, // the program with WebAssembly's vectors is the one fetched
+    firstFrameMs: null, // from the click to the first frame put on the canvas
+    firstOnScreenMs: null, // to the animation frame after it: the frame on the screen
+    clickAt: null, // performance.now() of the click, and of the tenth frame shown
+    tenthFrameAt: null,
     firstPassClockMs: null,
     hashes: [],
     mixHashes: null,
@@ -61,8 +78,10 @@
     busyMs: 0,
     clockMs: 0,
     audioMs: null,
+    passContextTime: null, // the audio clock at the last pass
     underruns: 0,
     soundChunks: 0,
+    mostMixedAtOnce: 0, // the most sound buffers mixed in one go (one callback of the page) since the click
     minLeadMs: null,
     soundBlocked: false,
     fullScreenToggles: 0,
@@ -84,18 +103,16 @@
     if (retry) startButton.focus();
   }
 
-  if (location.protocol === "file:") {
-    fail("The page must be served, not opened as a file: run  python3 -m http.server  in its folder" +
-         " and open http://localhost:8000/");
+  // index.html carries its edition; a page without one has lost part of itself.
+  if (!edition || !edition.files) {
+    fail("Missing or damaged file: index.html (it names no edition)");
     return;
   }
+  // The page's words are English in every edition (only the show's texts
+  // differ), so the document keeps lang="en".
+  document.getElementById("edition").textContent = edition.name;
   if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "function") {
     fail("This browser cannot run WebAssembly, which the show needs: try a current Firefox, Chrome, Edge or Safari.");
-    return;
-  }
-  if (typeof DecompressionStream !== "function") {
-    fail("This browser cannot unpack the show's files (no DecompressionStream): try a current Firefox, Chrome," +
-         " Edge or Safari.");
     return;
   }
   const AudioContextClass = window.AudioContext || window.webkitAudioContext;
@@ -161,15 +178,20 @@
   // Fetches and checks everything, compiles the program and prepares it.
   // A data file missing or damaged is left out: the program then reports it
   // in its own words, as natively ("Image load error!  File: res/glass2.dat").
+  let focusWhenReady = false;
   function load(again) {
+    // "Try again" is disabled while loading, which takes the focus from it:
+    // it goes back to the button once the page is ready.
+    focusWhenReady = again;
     report.state = "loading";
     report.loadedBytes = 0;
-    report.totalBytes = Object.values(edition.files || {}).reduce((sum, size) => sum + size, 0);
+    report.totalBytes = Object.entries(edition.files || {})
+      .reduce((sum, [name, size]) => sum + (name === OTHER_WASM ? 0 : size), 0);
     say("");
     startButton.disabled = true;
     progress(0);
     window.createGlassShow = undefined;
-    const program = fetchBytes(PROGRAM, again).then(loadScript);
+    const program = fetchBytes(PROGRAM, again).then(unpack).then(loadScript);
     const wasm = fetchBytes(WASM, again).then(unpack).then((bytes) =>
       bytes && WebAssembly.validate(bytes) ? WebAssembly.compile(bytes).catch(() => null) : null);
     const data = DATA_FILES.map((path) =>
@@ -184,7 +206,8 @@
         fail("Missing or damaged file: " + WASM, true);
       } else {
         compiled = module;
-        prepare();
+        if (mixCheck) prepare();
+        else rehearse(prepare);
       }
     });
   }
@@ -301,8 +324,22 @@
 
   // Keeps SOUND_LEAD_S of the mixer's sound queued, each buffer at the exact
   // moment the one before it ends: at the mixer's own rate there is no
-  // resampling in the page and no seam between buffers.
+  // resampling in the page and no seam between buffers. At most MIX_SLICE
+  // buffers a task: the rest follow in turns of the event loop of their own,
+  // between the frames.
+  let mixedAtOnce = 0;
+  function countMixed() {
+    if (mixedAtOnce === 0) {
+      queueMicrotask(() => {
+        report.mostMixedAtOnce = Math.max(report.mostMixedAtOnce, mixedAtOnce);
+        mixedAtOnce = 0;
+      });
+    }
+    mixedAtOnce += 1;
+  }
+  let pumpFollows = false;
   function pump() {
+    if (pumpFollows) return; // the next slice is on its way, in a task of its own
     if (!musicStarted || !program || mixCheck) {
       if (mixCheck && musicStarted) checkMix();
       return;
@@ -321,9 +358,18 @@
     }
     const lead = (nextChunkTime - now) * 1000;
     if (report.soundChunks > 0 && (report.minLeadMs === null || lead < report.minLeadMs)) report.minLeadMs = lead;
-    while (nextChunkTime < now + SOUND_LEAD_S) {
+    for (let mixed = 0; nextChunkTime < now + SOUND_LEAD_S; mixed += 1) {
+      if (mixed === MIX_SLICE) {
+        pumpFollows = true;
+        yieldNow(() => {
+          pumpFollows = false;
+          pump();
+        });
+        return;
+      }
       const samples = pull(program);
       if (!samples) return;
+      countMixed();
       const frames = samples.length / 2;
       const buffer = audio.createBuffer(2, frames, MIX_RATE);
       const left = buffer.getChannelData(0);
@@ -337,6 +383,7 @@
       source.connect(audio.destination);
       source.onended = () => {
         queued = queued.filter((s) => s !== source);
+        pump();
       };
       source.start(nextChunkTime);
       queued.push(source);
@@ -504,10 +551,17 @@
   }
 
   let clickTime = 0;
+  let shownSinceClick = 0;
   function shownNow() {
+    shownSinceClick += 1;
     if (report.firstFrameMs === null) {
       report.firstFrameMs = performance.now() - clickTime;
+      const run = report.runs;
+      requestAnimationFrame(() => {
+        if (report.runs === run) report.firstOnScreenMs = performance.now() - clickTime;
+      });
     }
+    if (shownSinceClick === 10) report.tenthFrameAt = performance.now();
   }
   function show(rgba, width, height) {
     window.glassScreen.showRgba(rgba, width, height);
@@ -540,7 +594,8 @@
     report.clockMs = lastClockMs;
     if (report.firstPassClockMs === null) report.firstPassClockMs = lastClockMs;
     // For the drift measurement: where the audio clock says the music is.
-    report.audioMs = soundState === "on" && musicStarted ? (audio.currentTime - musicStartContextTime) * 1000 : null;
+    report.passContextTime = soundState === "on" && musicStarted ? audio.currentTime : null;
+    report.audioMs = report.passContextTime === null ? null : (report.passContextTime - musicStartContextTime) * 1000;
     report.passes += 1;
     report.steps += panesMoved;
     report.shown += shown;
@@ -551,6 +606,71 @@
   let program = null; // the running or prepared program's module object
   let release = null; // lets the prepared program start
   let startWhenPrepared = false;
+
+  // Before the first click, a rehearsal: a program of its own plays the
+  // show's first REHEARSAL_PASSES frames on a clock of its own, drawing into
+  // nothing and mixing sound nobody hears, then ends. The browser compiles a
+  // WebAssembly program's functions when they first run and optimises them
+  // once they run hot, for every instance of the module at once: run cold
+  // after the click, the first frames took tasks of 55 to 430 ms on a busy
+  // machine, where a second run had none over 50 ms.
+  const REHEARSAL_PASSES = 60;
+  const REHEARSAL_STEP_MS = 200; // 12 s of show: all three panes are in view from 10 s
+  function rehearse(then) {
+    let drawn = 0;
+    let now = 0;
+    let done = false;
+    const finish = () => {
+      if (done) return;
+      done = true;
+      setTimeout(then, 0);
+    };
+    const module = {
+      arguments: ["w"],
+      instantiateWasm: (imports, receive) => {
+        WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled), finish);
+        return {};
+      },
+      // A bad file is for the real program to report.
+      print: () => {},
+      printErr: () => {},
+      preRun: [(m) => fillFiles(m)],
+      onExit: finish,
+      onAbort: finish,
+      glass: {
+        clockMs: () => now,
+        wait: (dueMs, immediate, wakeUp) => yieldNow(() => wakeUp(immediate ? 0 : 1)),
+        show: () => {},
+        show565: () => {},
+        takes565: () => window.glassScreen.takes565(),
+        frame: () => {},
+        pass: (panesMoved, shown, wasDrawn) => {
+          if (!wasDrawn) return;
+          drawn += 1;
+          now += REHEARSAL_STEP_MS;
+          if (drawn % 4 === 0) pull(module);
+          if (drawn === REHEARSAL_PASSES) {
+            module._glass_web_key(ESCAPE, 1);
+            module._glass_web_key(ESCAPE, 0);
+          }
+        },
+        musicStart: () => {},
+        musicStop: () => {},
+        awaitStart: (wakeUp) => yieldNow(() => wakeUp(0)),
+        ended: () => setTimeout(finish, 0),
+      },
+    };
+    window.createGlassShow(module).catch(finish);
+  }
+
+  function fillFiles(m) {
+    m.ENV.SDL_VIDEODRIVER = "dummy";
+    m.ENV.SDL_AUDIODRIVER = "web";
+    m.FS.mkdir("/res");
+    for (const path of DATA_FILES) {
+      if (files[path]) m.FS.writeFile("/" + path, files[path]);
+    }
+  }
 
   function prepare() {
     release = null;
@@ -568,16 +688,7 @@
         report.lines.push(line);
         say(line);
       },
-      preRun: [
-        (m) => {
-          m.ENV.SDL_VIDEODRIVER = "dummy";
-          m.ENV.SDL_AUDIODRIVER = "web";
-          m.FS.mkdir("/res");
-          for (const path of DATA_FILES) {
-            if (files[path]) m.FS.writeFile("/" + path, files[path]);
-          }
-        },
-      ],
+      preRun: [(m) => fillFiles(m)],
       onExit: (status) => {
         if (!over) {
           over = true;
@@ -622,6 +733,7 @@
       makeAudioContext();
       startButton.disabled = false;
       startButton.textContent = "Click to start";
+      if (focusWhenReady) startButton.focus();
       if (params.has("autostart")) {
         startWhenPrepared = true;
       }
@@ -651,10 +763,15 @@
     report.runs += 1;
     report.exitStatus = null;
     report.firstFrameMs = null;
+    report.firstOnScreenMs = null;
+    report.tenthFrameAt = null;
+    shownSinceClick = 0;
     report.firstPassClockMs = null;
     report.passes = report.steps = report.shown = report.drawn = report.blueTravel = report.busyMs = 0;
+    report.mostMixedAtOnce = 0;
     blueX = null;
     if (params.has("autostart")) clickTime = performance.now();
+    report.clickAt = clickTime;
     wokeAt = 0;
     say("");
     if (!report.soundBlocked) note.textContent = "";
@@ -686,7 +803,12 @@
     report.state = "ended";
     startButton.textContent = "Click to start again";
     startButton.focus();
-    prepare();
+    // In a task of its own: called from inside the old program's exit, the
+    // new program's start-up would keep the old one's stack, and with it the
+    // whole old program, alive (each restart held the one before it).
+    setTimeout(() => {
+      if (!program && report.state === "ended") prepare();
+    }, 0);
   }
 
   startButton.addEventListener("click", onStartClick);
@@ -811,5 +933,13 @@
     window.glassTest = { run };
   }
 
-  load(false);
+  // After "Try again" on a page that could not load its scripts (index.html's own).
+  let again = false;
+  try {
+    again = sessionStorage.getItem("glassAgain") === "1";
+    sessionStorage.removeItem("glassAgain");
+  } catch (error) {
+    again = false;
+  }
+  load(again);
 })();
