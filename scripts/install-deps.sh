@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs, through apt-get, whichever of the packages needed to build and run
 # the demo (and, with --tests, its tests; with --web, its web build; with
-# --windows, its Windows build; with --release, every download) are missing.
-# Needs root or sudo.
+# --windows, its Windows build; with --linux, the Linux downloads; with
+# --release, every download) are missing. Needs root or sudo.
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config patch
@@ -10,12 +10,14 @@ packages=(g++ cmake make pkg-config patch
           fonts-liberation xvfb x11-xkb-utils xauth xdotool imagemagick)
 web=(emscripten nodejs node-acorn chromium python3)
 windows=(mingw-w64 wine wine64 ccache)
+linux=(debootstrap lintian xz-utils)
 release=(git zip unzip xz-utils)
 case "${1:-}" in
---tests) packages+=(libgtest-dev libbenchmark-dev libx11-dev ffmpeg clang-format "${web[@]}" firefox-esr "${windows[@]}" "${release[@]}") ;;
+--tests) packages+=(libgtest-dev libbenchmark-dev libx11-dev ffmpeg clang-format "${web[@]}" firefox-esr "${windows[@]}" "${linux[@]}" "${release[@]}") ;;
+--linux) packages+=("${linux[@]}") ;;
 --web) packages+=("${web[@]}") ;;
 --windows) packages+=("${windows[@]}") ;;
---release) packages+=("${web[@]}" "${windows[@]}" "${release[@]}") ;;
+--release) packages+=("${web[@]}" "${windows[@]}" "${linux[@]}" "${release[@]}") ;;
 esac
 
 missing=()

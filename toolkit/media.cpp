@@ -1,5 +1,6 @@
 // Start-up, shutdown, messages, loaders, blits and fills.
 #include "fatal_exit.h"
+#include "program_folder.h"
 #include "toolkit.h"
 
 #include <SDL/SDL_image.h>
@@ -31,6 +32,13 @@ constexpr int kAudioChunkSize = 2048;
 const char* const kMenuDirectory = "/usr/gp2x";
 const char* const kMenuProgram = "/usr/gp2x/gp2xmenu";
 
+// Where an installed copy keeps its data: set by the build, empty for none.
+#ifdef GLASS_INSTALLED_DATA_FOLDER
+const char* const kInstalledDataFolder = GLASS_INSTALLED_DATA_FOLDER;
+#else
+const char* const kInstalledDataFolder = "";
+#endif
+
 // SDL_Rect keeps only the low 16 bits of each value; the conversions wrap
 // rather than clamp, which is what lets an ever-growing scroll position
 // come round again.
@@ -44,6 +52,22 @@ SDL_Rect makeRect(int x, int y, int w, int h)
     return rect;
 }
 
+bool isReadable(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    std::fclose(file);
+    return true;
+}
+
+bool isAbsolute(const std::string& path)
+{
+    // A drive letter or a leading separator, as Windows writes them, too.
+    return !path.empty() && (path[0] == '/' || path[0] == '\\' || (path.size() > 1 && path[1] == ':'));
+}
+
 bool reportLibraryError()
 {
     printError(SDL_GetError());
@@ -53,7 +77,7 @@ bool reportLibraryError()
 // Loads and converts to the display format; the loaded original is no longer needed either way.
 SDL_Surface* loadConverted(const std::string& path)
 {
-    SDL_Surface* loaded = IMG_Load(path.c_str());
+    SDL_Surface* loaded = IMG_Load(findDataFile(path).c_str());
     if (loaded == nullptr) {
         exitOnFatalError("Image load error!  File: " + path);
     }
@@ -144,9 +168,33 @@ SDL_Joystick* openJoystick()
     return joystick;
 }
 
+std::string findDataFile(const std::string& path)
+{
+    if (isAbsolute(path) || isReadable(path)) {
+        return path;
+    }
+    const std::string besideProgram = programFolder();
+    if (besideProgram.empty()) {
+        return path;
+    }
+    const std::string beside = besideProgram + "/" + path;
+    if (isReadable(beside)) {
+        return beside;
+    }
+    // A relative installed folder is taken from the program's folder, so the
+    // same binaries serve an unpacked archive and /usr/games with its data
+    // in /usr/share/games.
+    const std::string installed = kInstalledDataFolder;
+    if (installed.empty()) {
+        return path;
+    }
+    const std::string inInstalled = (isAbsolute(installed) ? installed : besideProgram + "/" + installed) + "/" + path;
+    return isReadable(inInstalled) ? inInstalled : path;
+}
+
 TTF_Font* loadFont(const std::string& path, int pointSize)
 {
-    TTF_Font* font = TTF_OpenFont(path.c_str(), pointSize);
+    TTF_Font* font = TTF_OpenFont(findDataFile(path).c_str(), pointSize);
     if (font == nullptr) {
         exitOnFatalError("Font load failed! : " + path);
     }
@@ -156,7 +204,7 @@ TTF_Font* loadFont(const std::string& path, int pointSize)
 Mix_Chunk* loadSound(const std::string& path)
 {
     // The mixer closes the stream itself; a file that cannot be opened fails like one that cannot be decoded.
-    Mix_Chunk* sound = Mix_LoadWAV_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
+    Mix_Chunk* sound = Mix_LoadWAV_RW(SDL_RWFromFile(findDataFile(path).c_str(), "rb"), 1);
     if (sound == nullptr) {
         exitOnFatalError("Soundfx load error! File: " + path);
     }
@@ -165,7 +213,7 @@ Mix_Chunk* loadSound(const std::string& path)
 
 Mix_Music* loadMusic(const std::string& path)
 {
-    Mix_Music* music = Mix_LoadMUS(path.c_str());
+    Mix_Music* music = Mix_LoadMUS(findDataFile(path).c_str());
     if (music == nullptr) {
         exitOnFatalError("Music load error! File: " + path);
     }

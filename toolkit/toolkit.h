@@ -6,6 +6,13 @@
 //   shapes and transform whole surfaces. Everything runs on the thread that
 //   called initMedia; nothing here throws.
 //
+// Where data files are found
+//   A relative path given to a loader is looked for in the working folder
+//   first; only when it is not there, in the folder that holds the program,
+//   then in the installed data folder the build names (GLASS_INSTALLED_DATA_FOLDER,
+//   taken from the program's folder when relative). A file found nowhere is
+//   handed to the library as given, and its line names it as given.
+//
 // Error policy
 //   Every message is one line on standard error, written by printError.
 //   initMedia reports the library's error text and returns false, undoing
@@ -78,6 +85,9 @@ void printLine(const std::string& text);
 void printError(const std::string& text);
 
 // --- Loaders (fatal on failure; the caller owns the result) ---------------
+
+// The path a loader opens for path: as given, beside the program or in the installed data folder.
+std::string findDataFile(const std::string& path);
 
 // The first joystick, or null when none is attached.
 SDL_Joystick* openJoystick();

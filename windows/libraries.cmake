@@ -10,23 +10,7 @@ add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_SOU
                     "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_BINARY_DIR}=build>")
 # Nor the time of the link in the programs' headers.
 add_link_options(-Wl,--no-insert-timestamp)
-set(GLASS_THIRD_PARTY ${PROJECT_SOURCE_DIR}/third_party)
-include(${GLASS_THIRD_PARTY}/SDL.cmake)
-include(${GLASS_THIRD_PARTY}/SDL_image.cmake)
-include(${GLASS_THIRD_PARTY}/SDL_ttf.cmake)
-include(${GLASS_THIRD_PARTY}/SDL_mixer.cmake)
-include(${GLASS_THIRD_PARTY}/libpng.cmake)
-include(${GLASS_THIRD_PARTY}/soxr.cmake)
-glass_add_sdl_mixer(glass_sdl)
-glass_sdl_headers(${GLASS_SDL_MIXER_DIR}/SDL_mixer.h)
-
-add_library(PkgConfig::SDL INTERFACE IMPORTED)
-set_target_properties(PkgConfig::SDL PROPERTIES
-  INTERFACE_LINK_LIBRARIES "glass_sdl_image;glass_sdl_ttf;glass_sdl_mixer;glass_sdl")
-add_library(PkgConfig::PNG INTERFACE IMPORTED)
-set_target_properties(PkgConfig::PNG PROPERTIES INTERFACE_LINK_LIBRARIES glass_png)
-add_library(PkgConfig::SOXR INTERFACE IMPORTED)
-set_target_properties(PkgConfig::SOXR PROPERTIES INTERFACE_LINK_LIBRARIES glass_soxr)
+include(${PROJECT_SOURCE_DIR}/third_party/libraries.cmake)
 
 # The shown programs start through SDL's entry shim: a window program (no
 # console opens beside the show), whose standard output and error go to
@@ -45,9 +29,5 @@ function(glass_windows_console_program target)
   target_sources(${target} PRIVATE $<TARGET_OBJECTS:glass_console_main>)
 endfunction()
 
-# The libraries are compiled for size: they hold most of the programs' code,
-# and the zip is downloaded.
-foreach(library glass_sdl glass_sdl_main glass_sdl_image glass_sdl_ttf glass_freetype glass_sdl_mixer glass_mikmod
-                glass_png glass_zlib glass_soxr)
-  target_compile_options(${library} PRIVATE -Os)
-endforeach()
+# The entry shim is compiled for size, as the libraries are.
+target_compile_options(glass_sdl_main PRIVATE -Os)

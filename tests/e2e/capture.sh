@@ -5,6 +5,7 @@
 # bytes, and that ffmpeg turns frames and sound into a video with the
 # README's commands. Short spans only: a frame may take 130 ms to draw.
 set -u
+source "$(dirname "$0")/program.sh"
 build=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -61,9 +62,10 @@ lines=("Music load error! File: res/zak.dat"
        "Image load error!  File: res/glass2.dat"
        "Image load error!  File: res/glass3.dat")
 mkdir "$work/run"
+apart "$build" "$work/programs" glass_capture_tr
 for i in "${!files[@]}"; do
     rm -rf "$work/run/res" && cp -r "$build/res" "$work/run/res" && rm "$work/run/res/${files[$i]}"
-    got=$(cd "$work/run" && timeout 60 "$build/glass_capture_tr" --duration 0.1 --wav "$work/run/a.wav" 2>&1)
+    got=$(cd "$work/run" && timeout 60 "$work/programs/glass_capture_tr" --duration 0.1 --wav "$work/run/a.wav" 2>&1)
     code=$?
     if [ $code -eq 1 ] && [ "$got" = "${lines[$i]}" ]; then
         pass "missing ${files[$i]}"

@@ -21,3 +21,16 @@ start_program() {
         sleep 0.01
     done
 }
+
+# apart BUILD_DIR FOLDER PROGRAM...: copies the programs into FOLDER, away
+# from the build folder's res/. A data file missing from the working folder
+# is looked for beside the program, so a run that is to miss one must not
+# start the copy in the build folder.
+apart() {
+    local build=$1 folder=$2 program
+    shift 2
+    mkdir -p "$folder"
+    for program in "$@"; do
+        cp "$build/$program" "$folder/$program"
+    done
+}

@@ -15,6 +15,7 @@ trap 'rm -rf "$work"' EXIT
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 export LC_ALL=C
 failures=0
+apart "$build" "$work/programs" glass_scroller_en glass_scroller_tr
 
 # What each file's loader writes when it gives up.
 declare -A line=(
@@ -95,7 +96,7 @@ catches() {
 run() {
     local pid name=${2:-TERM} number
     number=$(kill -l "$name")
-    start_program "$work" "$work/stderr" "$build/$1" w
+    start_program "$work" "$work/stderr" "$work/programs/$1" w
     for _ in $(seq 1 600); do
         kill -0 "$pid" 2>/dev/null || break
         catches "$pid" "$number" && break

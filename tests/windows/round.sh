@@ -8,6 +8,7 @@
 #   - the English edition in a window on a virtual display: the bars, the
 #     text and all three panes on screen, Escape, status 0, no stderr.txt;
 #   - each data file taken away in turn: status 1 and the exact line in stderr.txt;
+#   - a capture started from another folder finds res/ beside it;
 #   - a capture of both editions (frames, WAV, raw frames on standard output,
 #     to a file and through a pipe) the same bytes as the native capture's;
 #     Ctrl-C ending a capture as SIGINT does on Linux;
@@ -204,6 +205,23 @@ for edition in en tr; do
     [ ! -e "$pkg/stdout.txt" ] || fail "the capture wrote stdout.txt"
 done
 echo "compared 30 frames, a WAV and 5 raw frames of each edition"
+
+echo "--- started from another folder"
+# The data is read from beside the program when the working folder has none;
+# a program with no res/ anywhere still gives the old line, in stderr.txt beside it.
+mkdir -p "$work/elsewhere" "$work/alone"
+(cd "$work/elsewhere" && wine "$pkg/glass_capture_en.exe" --start 8 --duration 3 --fps 10 \
+    --frames frames --wav sound.wav 2>"$work/errors-elsewhere") ||
+    fail "the capture started from another folder failed: $(head -c 300 "$work/errors-elsewhere")"
+diff -rq "$work/native-en/frames" "$work/elsewhere/frames" >/dev/null &&
+    cmp -s "$work/native-en/sound.wav" "$work/elsewhere/sound.wav" ||
+    fail "the capture started from another folder differs from the native capture"
+cp "$pkg/glass_scroller_en.exe" "$work/alone/"
+(cd "$work/elsewhere" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy wine "$work/alone/glass_scroller_en.exe" w)
+status=$?
+errors=$(tr -d '\r' <"$work/alone/stderr.txt" 2>/dev/null)
+[ "$status" = 1 ] && [ "$errors" = "Music load error! File: res/zak.dat" ] ||
+    fail "with res/ nowhere: expected status 1 and 'Music load error! File: res/zak.dat', got status $status and '$errors'"
 
 echo "--- Ctrl-C ends a capture as SIGINT does"
 # Wine turns SIGINT into the console's Ctrl-C event.
