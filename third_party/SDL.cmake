@@ -46,10 +46,25 @@ set(sdl_sources
   video/SDL_stretch.c video/SDL_surface.c video/SDL_video.c video/SDL_yuv.c video/SDL_yuv_sw.c
   video/dummy/SDL_nullevents.c video/dummy/SDL_nullmouse.c video/dummy/SDL_nullvideo.c
   video/wincommon/SDL_sysevents.c video/wincommon/SDL_sysmouse.c video/wincommon/SDL_syswm.c
-  video/wincommon/SDL_wingl.c video/windib/SDL_dibevents.c video/windib/SDL_dibvideo.c)
+  video/wincommon/SDL_wingl.c video/windib/SDL_dibvideo.c)
 list(TRANSFORM sdl_sources PREPEND ${GLASS_SDL_DIR}/src/)
-add_library(glass_sdl STATIC ${sdl_sources})
-target_include_directories(glass_sdl PUBLIC ${GLASS_SDL_INCLUDE_DIR} ${GLASS_SDL_INCLUDE_DIR}/SDL)
+
+# The GDI driver's events are compiled from a patched copy in the build
+# folder (patches/SDL-1.2.15-alt-f4.patch says why); its own folder is on the
+# include path so that the copy's relative includes still find SDL's headers.
+set(GLASS_SDL_PATCH ${CMAKE_CURRENT_LIST_DIR}/patches/SDL-1.2.15-alt-f4.patch)
+set(GLASS_SDL_PATCHED ${CMAKE_BINARY_DIR}/third_party/SDL/SDL_dibevents.c)
+find_program(GLASS_PATCH_PROGRAM patch REQUIRED)
+add_custom_command(OUTPUT ${GLASS_SDL_PATCHED}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/third_party/SDL
+  COMMAND ${GLASS_PATCH_PROGRAM} --quiet --output=${GLASS_SDL_PATCHED}
+          ${GLASS_SDL_DIR}/src/video/windib/SDL_dibevents.c ${GLASS_SDL_PATCH}
+  DEPENDS ${GLASS_SDL_DIR}/src/video/windib/SDL_dibevents.c ${GLASS_SDL_PATCH}
+  COMMENT "Patching SDL's SDL_dibevents.c")
+
+add_library(glass_sdl STATIC ${sdl_sources} ${GLASS_SDL_PATCHED})
+target_include_directories(glass_sdl PUBLIC ${GLASS_SDL_INCLUDE_DIR} ${GLASS_SDL_INCLUDE_DIR}/SDL
+  PRIVATE ${GLASS_SDL_DIR}/src/video/windib)
 target_link_libraries(glass_sdl PUBLIC winmm gdi32 user32 kernel32)
 # SDL 1.2's own code is compiled as it stands, warnings and all.
 target_compile_options(glass_sdl PRIVATE -w)
