@@ -8,7 +8,7 @@ packages=(g++ cmake make pkg-config patch
           libsdl1.2-dev libsdl-image1.2-dev libsdl-mixer1.2-dev libsdl-ttf2.0-dev libpng-dev libsoxr-dev libsdl1.2-compat
           fonts-liberation xvfb x11-xkb-utils xauth xdotool imagemagick)
 web=(emscripten nodejs node-acorn chromium python3)
-windows=(mingw-w64 wine wine64)
+windows=(mingw-w64 wine wine64 zip)
 case "${1:-}" in
 --tests) packages+=(libgtest-dev libbenchmark-dev libx11-dev ffmpeg clang-format "${web[@]}" "${windows[@]}" unzip) ;;
 --web) packages+=("${web[@]}") ;;
