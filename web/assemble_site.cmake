@@ -29,5 +29,10 @@ foreach(name glass_show.js glass_show.wasm.gz res/glass.dat.gz res/glass2.dat.gz
   file(SIZE ${SITE}/${name} size)
   string(APPEND sizes "    \"${name}\": ${size},\n")
 endforeach()
+# LICENSES.txt beside index.html, the licence texts in licences/: what the
+# page's program is compiled from, from the one list of every download.
+execute_process(COMMAND ${CMAKE_COMMAND} -DKIND=web -DOUT=${SITE} -DTEXTS=licences
+  -P ${CMAKE_CURRENT_LIST_DIR}/../licences/notices.cmake COMMAND_ERROR_IS_FATAL ANY)
+
 file(WRITE ${SITE}/edition.js "window.glassEdition = {\n  code: \"${EDITION}\",\n  name: \"${EDITION_NAME}\",\n"
                               "  files: {\n${sizes}  },\n};\n")

@@ -38,30 +38,15 @@ function(copy_with_crlf from to)
   file(WRITE ${to} "${text}")
 endfunction()
 copy_with_crlf(${SOURCE_DIR}/windows/README.txt ${stage}/README.txt)
-copy_with_crlf(${SOURCE_DIR}/windows/LICENSES.txt ${stage}/licences/LICENSES.txt)
 foreach(edition en tr)
   file(WRITE ${stage}/glass_scroller_${edition}_window.bat
     "@echo off\r\nrem The show in an 800 x 600 window; it reads res\\ from this folder.\r\ncd /d \"%~dp0\"\r\nstart \"\" glass_scroller_${edition}.exe w\r\n")
 endforeach()
 
-set(tp ${SOURCE_DIR}/third_party)
-foreach(pair
-    "SDL-1.2.15/COPYING|SDL-1.2.15.txt"
-    "SDL_image-1.2.12/COPYING|SDL_image-1.2.12.txt"
-    "SDL_mixer-1.2.12/COPYING|SDL_mixer-1.2.12.txt"
-    "SDL_ttf-2.0.11/COPYING|SDL_ttf-2.0.11.txt"
-    "libmikmod-3.3.11.1/COPYING.LIB|libmikmod-3.3.11.1.txt"
-    "freetype-2.12.1/docs/FTL.TXT|freetype-2.12.1.txt"
-    "zlib-1.2.13/LICENSE|zlib-1.2.13.txt"
-    )
-  string(REPLACE "|" ";" pair "${pair}")
-  list(GET pair 0 from)
-  list(GET pair 1 to)
-  copy_with_crlf(${tp}/${from} ${stage}/licences/${to})
-endforeach()
-copy_with_crlf(${FONT_COPYRIGHT} ${stage}/licences/font-liberation.txt)
-copy_with_crlf(${RUNTIME_COPYRIGHT} ${stage}/licences/mingw-w64-runtime.txt)
-copy_with_crlf(${GCC_COPYRIGHT} ${stage}/licences/gcc-runtime.txt)
+# licences/LICENSES.txt and the licence texts, from the one list of what
+# every download is made of.
+execute_process(COMMAND ${CMAKE_COMMAND} -DKIND=windows -DOUT=${stage}/licences
+  -P ${SOURCE_DIR}/licences/notices.cmake COMMAND_ERROR_IS_FATAL ANY)
 
 # The same files give the same zip, wherever and whenever it is made: its
 # entries in one order (sorted bytewise), every file and folder with the same

@@ -5,12 +5,9 @@
 set(GLASS_ZIP_NAME glass_scroller-windows-x64)
 set(GLASS_ZIP ${CMAKE_BINARY_DIR}/${GLASS_ZIP_NAME}.zip)
 set(GLASS_ZIP_PROGRAMS glass_scroller_en glass_scroller_tr glass_capture_en glass_capture_tr)
-set(GLASS_ZIP_FONT_COPYRIGHT /usr/share/doc/fonts-liberation/copyright CACHE FILEPATH
-    "The font's copyright and licence, shipped beside it")
-set(GLASS_ZIP_RUNTIME_COPYRIGHT /usr/share/doc/mingw-w64-x86-64-dev/copyright CACHE FILEPATH
-    "The copyright and licences of the mingw-w64 runtime linked into the programs")
-set(GLASS_ZIP_GCC_COPYRIGHT /usr/share/doc/gcc-mingw-w64-base/copyright CACHE FILEPATH
-    "The copyright and licences of GCC's runtime libraries linked into the programs")
+# The zip's licences are written from licences/: repacked when they change.
+file(GLOB GLASS_NOTICE_DEPENDS ${PROJECT_SOURCE_DIR}/licences/* ${PROJECT_SOURCE_DIR}/LICENSE
+     ${PROJECT_SOURCE_DIR}/VERSION)
 
 # Joined with | for the command line: a ; would split the argument.
 set(program_files)
@@ -22,11 +19,9 @@ add_custom_command(OUTPUT ${GLASS_ZIP}
   COMMAND ${CMAKE_COMMAND}
     -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DNAME=${GLASS_ZIP_NAME}
     "-DPROGRAMS=${program_files}" -DSTRIP=${CMAKE_STRIP} -DOBJDUMP=${CMAKE_OBJDUMP}
-    -DFONT_COPYRIGHT=${GLASS_ZIP_FONT_COPYRIGHT} -DRUNTIME_COPYRIGHT=${GLASS_ZIP_RUNTIME_COPYRIGHT}
-    -DGCC_COPYRIGHT=${GLASS_ZIP_GCC_COPYRIGHT}
     -P ${CMAKE_CURRENT_LIST_DIR}/pack.cmake
   DEPENDS ${GLASS_ZIP_PROGRAMS} resources ${CMAKE_CURRENT_LIST_DIR}/pack.cmake
-    ${CMAKE_CURRENT_LIST_DIR}/README.txt ${CMAKE_CURRENT_LIST_DIR}/LICENSES.txt
+    ${CMAKE_CURRENT_LIST_DIR}/README.txt ${GLASS_NOTICE_DEPENDS}
   COMMENT "Packing ${GLASS_ZIP_NAME}.zip"
   VERBATIM)
 add_custom_target(windows_zip DEPENDS ${GLASS_ZIP})
