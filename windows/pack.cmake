@@ -12,7 +12,10 @@ file(MAKE_DIRECTORY ${stage}/res ${stage}/licences)
 set(windows_dlls advapi32.dll gdi32.dll kernel32.dll msvcrt.dll user32.dll winmm.dll ole32.dll shell32.dll)
 foreach(program ${PROGRAMS})
   get_filename_component(name ${program} NAME)
-  execute_process(COMMAND ${STRIP} -o ${stage}/${name} ${program} COMMAND_ERROR_IS_FATAL ANY)
+  # strip writes the time into the PE header again unless SOURCE_DATE_EPOCH
+  # says which; 0, as the linker left it.
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0 ${STRIP} -o ${stage}/${name} ${program}
+    COMMAND_ERROR_IS_FATAL ANY)
   execute_process(COMMAND ${OBJDUMP} -p ${stage}/${name} OUTPUT_VARIABLE imports COMMAND_ERROR_IS_FATAL ANY)
   if(imports MATCHES "There is an export table")
     message(FATAL_ERROR "${name} has an export table: something in it is marked __declspec(dllexport)")
