@@ -47,7 +47,7 @@ public:
     Progress(long long total, bool encoding)
         : total(total)
         , encoding(encoding)
-        , tty(isatty(STDERR_FILENO) != 0)
+        , tty(platform::isTerminal(STDERR_FILENO))
         , begun(Clock::now())
         , lastShown(begun)
     {
@@ -133,7 +133,7 @@ std::string seconds(Uint32 ms)
 std::string checkOutputs(const CaptureOptions& options)
 {
     std::string problem;
-    if (options.raw && isatty(STDOUT_FILENO) != 0) {
+    if (options.raw && platform::isTerminal(STDOUT_FILENO)) {
         return "--raw: standard output is a terminal; send it to a file or a pipe";
     }
     if (!options.framesDir.empty() && !(problem = checkFramesFolder(options.framesDir, options.overwrite)).empty()) {
@@ -250,7 +250,7 @@ extern "C" Uint32 __wrap_SDL_GetTicks(void) { return captureTicks; }
 
 int main(int argc, char* argv[])
 {
-    const std::string program = std::filesystem::path(argv[0]).filename().string();
+    const std::string program = std::filesystem::u8path(argv[0]).filename().u8string();
     const ParsedOptions parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (parsed.options.help) {
         std::fputs(usageText(program).c_str(), stdout);

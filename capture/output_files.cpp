@@ -10,6 +10,10 @@
 
 namespace fs = std::filesystem;
 
+// Paths are UTF-8 (on Windows through the manifest's code page), and go into
+// and out of std::filesystem as such: its plain string conversions use the C
+// library's locale on Windows, which turned "out ş" into another name.
+
 namespace {
 
 // The nearest folder at or above path that exists ("." for a relative path with none).
@@ -58,7 +62,7 @@ bool isNumberedFrame(const std::string& name)
 std::string checkOutputFile(const std::string& option, const std::string& path, bool overwrite)
 {
     std::error_code failure;
-    const fs::path file(path);
+    const fs::path file = fs::u8path(path);
     if (fs::is_directory(file, failure)) {
         return option + ": cannot write " + path + ": " + std::strerror(EISDIR);
     }
@@ -78,7 +82,7 @@ std::string checkOutputFile(const std::string& option, const std::string& path, 
     if (!fs::is_directory(folder, failure)) {
         return option + ": cannot write " + path + ": " + std::strerror(ENOTDIR);
     }
-    if (access(folder.string().c_str(), W_OK | X_OK) != 0) {
+    if (access(folder.u8string().c_str(), W_OK | X_OK) != 0) {
         return option + ": cannot write " + path + ": " + std::strerror(errno);
     }
     return "";
@@ -87,7 +91,7 @@ std::string checkOutputFile(const std::string& option, const std::string& path, 
 std::string checkFramesFolder(const std::string& path, bool overwrite)
 {
     std::error_code failure;
-    const fs::path folder(path);
+    const fs::path folder = fs::u8path(path);
     if (fs::exists(folder, failure)) {
         if (!fs::is_directory(folder, failure)) {
             return "--frames: " + path + " is not a folder";
@@ -105,7 +109,7 @@ std::string checkFramesFolder(const std::string& path, bool overwrite)
     if (failure || !fs::is_directory(ancestor, failure)) {
         return "--frames: cannot make the folder " + path + ": " + std::strerror(ENOTDIR);
     }
-    if (access(ancestor.string().c_str(), W_OK | X_OK) != 0) {
+    if (access(ancestor.u8string().c_str(), W_OK | X_OK) != 0) {
         return "--frames: cannot make the folder " + path + ": " + std::strerror(errno);
     }
     return "";
@@ -115,9 +119,9 @@ std::vector<std::string> numberedFrames(const std::string& folder)
 {
     std::vector<std::string> found;
     std::error_code failure;
-    for (fs::directory_iterator entry(folder, failure), end; !failure && entry != end; entry.increment(failure)) {
-        if (isNumberedFrame(entry->path().filename().string())) {
-            found.push_back(entry->path().string());
+    for (fs::directory_iterator entry(fs::u8path(folder), failure), end; !failure && entry != end; entry.increment(failure)) {
+        if (isNumberedFrame(entry->path().filename().u8string())) {
+            found.push_back(entry->path().u8string());
         }
     }
     return found;
@@ -188,16 +192,16 @@ ClaimResult FramesFolder::claim(const std::string& path, bool overwrite, std::st
     // Made one level at a time, to know which folders are this run's own.
     std::vector<fs::path> missing;
     std::error_code failure;
-    for (fs::path at(path); !at.empty() && !fs::exists(at, failure); at = at.parent_path()) {
+    for (fs::path at = fs::u8path(path); !at.empty() && !fs::exists(at, failure); at = at.parent_path()) {
         missing.push_back(at);
         if (at == at.parent_path()) {
             break;
         }
     }
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        const int made = platform::makeFolder(it->string());
+        const int made = platform::makeFolder(it->u8string());
         if (made == 0) {
-            madeFolders.insert(madeFolders.begin(), it->string());
+            madeFolders.insert(madeFolders.begin(), it->u8string());
         } else if (made != EEXIST) {
             error = "--frames: cannot make the folder " + path + ": " + std::strerror(made);
             discard();
@@ -262,7 +266,7 @@ bool writeAll(int fd, const void* data, std::size_t size)
 {
     const char* from = static_cast<const char*>(data);
     while (size > 0) {
-        const ssize_t written = write(fd, from, size);
+        const long long written = platform::writeSome(fd, from, size);
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -317,6 +321,6 @@ bool writeWholeFile(OutputFile& file, const std::vector<unsigned char>& bytes, s
 long long fileSize(const std::string& path)
 {
     std::error_code failure;
-    const auto size = fs::file_size(path, failure);
+    const auto size = fs::file_size(fs::u8path(path), failure);
     return failure ? 0 : static_cast<long long>(size);
 }

@@ -46,6 +46,12 @@ int makeFolder(const std::string& path);
 int openFolder(const std::string& path);
 int lockFolder(int fd);
 
+// write(), with errno as Linux sets it: EPIPE when the reader of a pipe has gone.
+long long writeSome(int fd, const void* bytes, std::size_t size);
+// Whether the descriptor is a terminal someone reads (on Windows NUL is a
+// character device as well, which the C library's isatty takes for one).
+bool isTerminal(int fd);
+
 // Writes at an offset, for a header once the data behind it is complete.
 bool writeAt(int fd, const void* bytes, std::size_t size, long long offset);
 

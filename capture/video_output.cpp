@@ -221,7 +221,7 @@ bool VideoOutput::tryOut(const VideoSettings& settings, std::string& error)
         return false;
     }
     VideoSettings trial = settings;
-    trial.path = made + "/trial" + std::filesystem::path(settings.path).extension().string();
+    trial.path = made + "/trial" + std::filesystem::u8path(settings.path).extension().u8string();
     VideoOutput video;
     bool ok = video.start(trial, nullptr, error);
     if (ok) {

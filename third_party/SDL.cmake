@@ -59,7 +59,7 @@ if(WIN32)
     thread/win32/SDL_systhread.c
     timer/win32/SDL_systimer.c
     video/wincommon/SDL_sysevents.c video/wincommon/SDL_sysmouse.c video/wincommon/SDL_syswm.c
-    video/wincommon/SDL_wingl.c video/windib/SDL_dibevents.c video/windib/SDL_dibvideo.c)
+    video/wincommon/SDL_wingl.c video/windib/SDL_dibvideo.c)
 else()
   list(APPEND sdl_sources
     audio/SDL_audiodev.c audio/alsa/SDL_alsa_audio.c audio/dma/SDL_dmaaudio.c audio/dsp/SDL_dspaudio.c
@@ -72,6 +72,22 @@ else()
 endif()
 list(TRANSFORM sdl_sources PREPEND ${GLASS_SDL_DIR}/src/)
 
+# The GDI driver's events are compiled from a patched copy in the build
+# folder (patches/SDL-1.2.15-alt-f4.patch says why); its own folder is on the
+# include path so that the copy's relative includes still find SDL's headers.
+find_program(GLASS_PATCH_PROGRAM patch REQUIRED)
+if(WIN32)
+  set(GLASS_SDL_PATCH ${CMAKE_CURRENT_LIST_DIR}/patches/SDL-1.2.15-alt-f4.patch)
+  set(GLASS_SDL_PATCHED ${CMAKE_BINARY_DIR}/third_party/SDL/SDL_dibevents.c)
+  add_custom_command(OUTPUT ${GLASS_SDL_PATCHED}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/third_party/SDL
+    COMMAND ${GLASS_PATCH_PROGRAM} --quiet --output=${GLASS_SDL_PATCHED}
+            ${GLASS_SDL_DIR}/src/video/windib/SDL_dibevents.c ${GLASS_SDL_PATCH}
+    DEPENDS ${GLASS_SDL_DIR}/src/video/windib/SDL_dibevents.c ${GLASS_SDL_PATCH}
+    COMMENT "Patching SDL's SDL_dibevents.c")
+  list(APPEND sdl_sources ${GLASS_SDL_PATCHED})
+endif()
+
 # The X11 driver, from a copy of its folder in which SDL_x11sym.h is patched:
 # its files include it by a quoted name, which finds the header beside them.
 if(NOT WIN32)
@@ -81,7 +97,6 @@ if(NOT WIN32)
   file(GLOB x11_files RELATIVE ${x11_dir} ${x11_dir}/*.c ${x11_dir}/*.h)
   list(TRANSFORM x11_files PREPEND ${x11_copy}/ OUTPUT_VARIABLE x11_copied)
   list(TRANSFORM x11_files PREPEND ${x11_dir}/ OUTPUT_VARIABLE x11_originals)
-  find_program(GLASS_PATCH_PROGRAM patch REQUIRED)
   add_custom_command(OUTPUT ${x11_copied}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${x11_copy}
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${x11_dir} ${x11_copy}
@@ -95,6 +110,7 @@ endif()
 add_library(glass_sdl STATIC ${sdl_sources})
 target_include_directories(glass_sdl PUBLIC ${GLASS_SDL_INCLUDE_DIR} ${GLASS_SDL_INCLUDE_DIR}/SDL)
 if(WIN32)
+  target_include_directories(glass_sdl PRIVATE ${GLASS_SDL_DIR}/src/video/windib)
   target_link_libraries(glass_sdl PUBLIC winmm gdi32 user32 kernel32)
 else()
   # The copied driver's "../SDL_sysvideo.h" and "../../events/..." are found

@@ -94,6 +94,10 @@ bool writeAt(int fd, const void* bytes, std::size_t size, long long offset)
     return pwrite(fd, bytes, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
 }
 
+long long writeSome(int fd, const void* bytes, std::size_t size) { return write(fd, bytes, size); }
+
+bool isTerminal(int fd) { return isatty(fd) != 0; }
+
 void setEnvironment(const char* name, const char* value) { setenv(name, value, 1); }
 
 const char* const kNullDevice = "/dev/null";

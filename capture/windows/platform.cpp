@@ -5,6 +5,7 @@
 #define NOMINMAX
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -254,6 +255,33 @@ bool writeAt(int fd, const void* bytes, std::size_t size, long long offset)
         size -= static_cast<std::size_t>(written);
     }
     return true;
+}
+
+long long writeSome(int fd, const void* bytes, std::size_t size)
+{
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_PIPE) {
+        return _write(fd, bytes, chunk);
+    }
+    // A pipe is written to directly (every pipe the capture writes is in
+    // binary mode): the C library's write() takes a short write for an
+    // error and says "Invalid argument" when the reader has gone, where the
+    // message should say what happened, in the words Linux uses.
+    DWORD written = 0;
+    if (WriteFile(handle, bytes, chunk, &written, nullptr)) {
+        return written;
+    }
+    const DWORD error = GetLastError();
+    errno = error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED ? EPIPE : errnoOf(error);
+    return -1;
+}
+
+bool isTerminal(int fd)
+{
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode) != 0;
 }
 
 void setEnvironment(const char* name, const char* value) { _putenv_s(name, value); }

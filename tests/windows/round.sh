@@ -5,13 +5,19 @@
 # of its own made for the round:
 #   - the data files the build's tools made are byte for byte the native ones;
 #   - the unit tests that make sense on Windows, through ctest and Wine;
+#   - what the programs carry: no export table, the version from VERSION,
+#     the icon and the manifest;
 #   - the English edition in a window on a virtual display: the bars, the
 #     text and all three panes on screen, Escape, status 0, no stderr.txt;
-#   - each data file taken away in turn: status 1 and the exact line in stderr.txt;
+#     the Turkish one closed with Alt+F4, status 0;
+#   - each data file taken away in turn: status 1 and the exact line in stderr.txt,
+#     also in a folder whose name is not ASCII;
 #   - a capture started from another folder finds res/ beside it;
 #   - a capture of both editions (frames, WAV, raw frames on standard output,
 #     to a file and through a pipe) the same bytes as the native capture's;
-#     Ctrl-C ending a capture as SIGINT does on Linux;
+#     Ctrl-C ending a capture as SIGINT does on Linux; a WAV written into a
+#     folder whose name is not ASCII; --raw into NUL, and into a pipe whose
+#     reader goes away;
 #   - --video with a stand-in for ffmpeg: the same command line and the
 #     same bytes on each pipe as natively.
 # Usage: round.sh NATIVE_BUILD [ZIP]
@@ -86,6 +92,26 @@ for edition in en tr; do
         fail "the texts of edition $edition differ from the native build's"
 done
 
+echo "--- what the programs carry"
+version=$(head -n 1 VERSION)
+IFS=. read -r major minor patch <<<"$version"
+for program in glass_scroller_en glass_scroller_tr glass_capture_en glass_capture_tr; do
+    exe=$pkg/$program.exe
+    ! x86_64-w64-mingw32-objdump -p "$exe" | grep -q "There is an export table" ||
+        fail "$program.exe exports functions"
+    # windres reads the resources back out of the program, as source.
+    resources=$(x86_64-w64-mingw32-windres -i "$exe" -O rc 2>&1)
+    grep -q "FILEVERSION $major, *$minor, *${patch:-0}, *0" <<<"$resources" &&
+        grep -q "VALUE \"ProductVersion\", \"$version\"" <<<"$resources" &&
+        grep -q "VALUE \"OriginalFilename\", \"$program.exe\"" <<<"$resources" ||
+        fail "$program.exe: no version information for $version: $(grep -i version <<<"$resources" | head -c 300)"
+    grep -q '^"SDL_APP" 14 /\* RT_GROUP_ICON' <<<"$resources" ||
+        fail "$program.exe has no icon"
+    # The manifest is raw bytes in the resources: look for it in the file.
+    grep -q "<activeCodePage[^>]*>UTF-8</activeCodePage>" "$exe" && grep -q "PerMonitorV2" "$exe" ||
+        fail "$program.exe has no manifest with the UTF-8 code page and DPI awareness"
+done
+
 echo "--- unit tests through Wine"
 if ! (cd "$build" && ctest --output-on-failure --no-tests=error); then
     fail "unit tests under Wine"
@@ -152,6 +178,36 @@ status=$?
 [ "$status" = 0 ] || fail "the window program ended with status $status after Escape"
 [ ! -e "$pkg/stderr.txt" ] || fail "stderr.txt after a clean run: $(head -c 300 "$pkg/stderr.txt")"
 [ ! -e "$pkg/stdout.txt" ] || fail "stdout.txt after a clean run"
+
+# Alt+F4 is the window's own way out on Windows: the same as its close button.
+(cd "$pkg" && SDL_AUDIODRIVER=dummy exec wine glass_scroller_tr.exe w) &
+pid=$!
+if window=$(find_demo_window "$pid"); then
+    position=$(xdotool getwindowgeometry "$window" | sed -n 's/ *Position: \([0-9]*\),\([0-9]*\).*/+\1+\2/p')
+    # Pressed once the show is drawing, so that the window takes keys.
+    deadline=$((SECONDS + limit))
+    bars=0
+    while [ $SECONDS -lt $deadline ] && kill -0 "$pid" 2>/dev/null && [ "$bars" -lt 7600 ]; do
+        import -window root -crop "800x600$position" "$work/alt-f4.png" 2>/dev/null
+        read -r bars _ < <(band_pixels "$work/alt-f4.png")
+        sleep 0.5
+    done
+    xdotool key --window "$window" alt+F4 2>/dev/null
+else
+    fail "no window with the caption appeared for Alt+F4"
+fi
+deadline=$((SECONDS + limit))
+while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
+    sleep 0.2
+done
+if kill -0 "$pid" 2>/dev/null; then
+    fail "the window program did not end within $limit s of Alt+F4"
+    kill "$pid" 2>/dev/null
+fi
+wait "$pid"
+status=$?
+[ "$status" = 0 ] || fail "the window program ended with status $status after Alt+F4"
+[ ! -e "$pkg/stderr.txt" ] || fail "stderr.txt after Alt+F4: $(head -c 300 "$pkg/stderr.txt")"
 # Wine's own helpers of the prefix go with the display they were drawing on.
 wineserver -k 2>/dev/null
 stop_virtual_display
@@ -176,6 +232,19 @@ for file in "${!lines[@]}"; do
         fail "without res/$file: expected status 1 and stderr.txt '${lines[$file]}', got status $status and '$errors'"
     fi
 done
+
+# Started from a folder whose name is not ASCII, the line still reaches the
+# stderr.txt beside the program.
+odd="$work/Demo ş"
+cp -r "$pkg" "$odd"
+rm "$odd/res/zak.dat"
+(cd "$odd" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy wine glass_scroller_en.exe w)
+status=$?
+errors=$(tr -d '\r' <"$odd/stderr.txt" 2>/dev/null)
+if [ "$status" != 1 ] || [ "$errors" != "${lines[zak.dat]}" ]; then
+    fail "in 'Demo ş' without res/zak.dat: expected status 1 and stderr.txt '${lines[zak.dat]}', got status $status and '$errors' ($(ls "$work" | tr '\n' ' '))"
+fi
+rm -rf "$odd"
 
 echo "--- captures against the native ones"
 for edition in en tr; do
@@ -222,6 +291,29 @@ status=$?
 errors=$(tr -d '\r' <"$work/alone/stderr.txt" 2>/dev/null)
 [ "$status" = 1 ] && [ "$errors" = "Music load error! File: res/zak.dat" ] ||
     fail "with res/ nowhere: expected status 1 and 'Music load error! File: res/zak.dat', got status $status and '$errors'"
+
+# A path with a letter outside ASCII is the path it says, in the folder it names.
+(cd "$native" && ./glass_capture_en --start 8 --duration 1 --wav "$work/native-ş.wav" 2>/dev/null) ||
+    fail "the native capture into a path with ş failed"
+mkdir "$work/out ş"
+(cd "$pkg" && wine glass_capture_en.exe --start 8 --duration 1 --wav "$(winepath -w "$work/out ş")\\a.wav" \
+    2>"$work/odd-errors")
+status=$?
+[ "$status" = 0 ] && cmp -s "$work/native-ş.wav" "$work/out ş/a.wav" ||
+    fail "--wav into 'out ş': status $status, '$(tr -d '\r' <"$work/odd-errors" | head -c 300)', there: $(ls "$work/out ş" "$work" | tr '\n' ' ')"
+
+# NUL is a device, not a terminal: --raw may go there.
+(cd "$pkg" && wine cmd /c "glass_capture_en.exe --start 20 --duration 1 --fps 5 --raw > NUL" 2>"$work/nul-errors")
+status=$?
+[ "$status" = 0 ] || fail "--raw > NUL: status $status, '$(tr -d '\r' <"$work/nul-errors" | head -c 300)'"
+
+# A reader that goes away is reported in the words of Linux.
+(cd "$pkg" && wine glass_capture_en.exe --duration 30 --raw 2>"$work/pipe-errors" | head -c 1000 >/dev/null
+ exit "${PIPESTATUS[0]}")
+status=$?
+said=$(tr -d '\r' <"$work/pipe-errors")
+[ "$status" = 1 ] && [ "$said" = "cannot write the frames to standard output: Broken pipe" ] ||
+    fail "--raw into a closed pipe: expected status 1 and the Broken pipe line, got status $status and '$said'"
 
 echo "--- Ctrl-C ends a capture as SIGINT does"
 # Wine turns SIGINT into the console's Ctrl-C event.
