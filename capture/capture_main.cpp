@@ -141,16 +141,23 @@ std::string checkOutputs(const CaptureOptions& options)
     }
     const std::pair<const char*, const std::string*> files[] = {
         {"--wav", &options.wavPath}, {"--sheet", &options.sheetPath}, {"--video", &options.videoPath}};
+    // Two spellings of one file (d/s.mp4, d/./s.mp4, a link) are one file.
+    const auto sameFile = [](const std::string& one, const std::string& other) {
+        std::error_code failure;
+        const std::filesystem::path a = std::filesystem::weakly_canonical(std::filesystem::absolute(one), failure);
+        const std::filesystem::path b = std::filesystem::weakly_canonical(std::filesystem::absolute(other), failure);
+        return one == other || (!failure && a == b);
+    };
+    for (const auto& one : files) {
+        for (const auto& other : files) {
+            if (&one < &other && !one.second->empty() && !other.second->empty() && sameFile(*one.second, *other.second)) {
+                return std::string(one.first) + " and " + other.first + " name the same file, " + *one.second + (*one.second == *other.second ? "" : " and " + *other.second);
+            }
+        }
+    }
     for (const auto& file : files) {
         if (!file.second->empty() && !(problem = checkOutputFile(file.first, *file.second, options.overwrite)).empty()) {
             return problem;
-        }
-    }
-    for (const auto& one : files) {
-        for (const auto& other : files) {
-            if (&one < &other && !one.second->empty() && *one.second == *other.second) {
-                return std::string(one.first) + " and " + other.first + " name the same file, " + *one.second;
-            }
         }
     }
     return "";
@@ -254,6 +261,10 @@ int main(int argc, char* argv[])
     const ParsedOptions parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (parsed.options.help) {
         std::fputs(usageText(program).c_str(), stdout);
+        return 0;
+    }
+    if (parsed.options.version) {
+        std::printf("%s %s\n", std::filesystem::path(argv[0]).stem().string().c_str(), GLASS_VERSION);
         return 0;
     }
     if (!parsed.error.empty()) {

@@ -4,6 +4,7 @@
 #include "platform.h"
 #include "show.h"
 #include "stopping.h"
+#include "video_output.h"
 
 #include <soxr.h>
 
@@ -208,7 +209,7 @@ void SoundCapture::deliver(const Uint8* bytes, long long frames)
                 wavError = errno;
             }
         }
-        if (pipeFd.load() >= 0 && pipeError.load() == 0 && !writeAll(pipeFd.load(), bytes, size)) {
+        if (pipeFd.load() >= 0 && pipeError.load() == 0 && !sendToFfmpeg(pipeFd.load(), bytes, size)) {
             pipeError = errno;
         }
         keptFrames += count;
