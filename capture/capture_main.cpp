@@ -470,6 +470,10 @@ int main(int argc, char* argv[])
         if (wantsVideo) {
             std::string videoProblem;
             videoOk = video.finish(stoppedBeforeAFrame ? -1 : framesWritten, videoProblem);
+            if (videoOk && cutShort) {
+                // Finished, shorter than the span: a second signal from here on still names it.
+                stopping::noteIncomplete(options.videoPath);
+            }
             if (!videoOk && (ok || writer.videoFailed())) {
                 failures.push_back(videoProblem + (outputs.video.discard() ? " (the partial file is removed)" : ""));
             } else if (!videoOk) {
@@ -495,7 +499,7 @@ int main(int argc, char* argv[])
             // Nothing of the span was made: nothing of it stays.
             outputs.discard();
             printError(problem);
-        } else if (stoppedBeforeAFrame) {
+        } else if (stoppedBeforeAFrame && ok) {
             outputs.discard();
             printError(std::string("stopped by ") + stopping::signalName(stopping::signal()) + " before the first frame of the span: nothing written");
         } else if (ok) {

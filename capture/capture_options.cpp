@@ -378,7 +378,7 @@ std::string usageText(const std::string& program)
                                  "  --version           show the program's version\n"
                                  "\n"
                                  "Seconds take up to three decimals. Frame k is drawn at the tick count\n"
-                                 "start + floor(k * 1000 / fps) ms. Ctrl-C (SIGINT) or SIGTERM stops the capture\n"
+                                 "start + floor(k * 1000 / fps) ms. Ctrl-C (SIGINT), SIGTERM or SIGHUP stops the capture\n"
                                  "after the frame in hand, with every file complete; a second one stops it at once,\n"
                                  "every file left consistent. An output that exists is refused unless --overwrite,\n"
                                  "and one that another capture is writing is refused.\n"
@@ -386,5 +386,5 @@ std::string usageText(const std::string& program)
                                  "not be written (a full disk), standard output was closed, or ffmpeg failed;\n"
                                  "2 a mistake on the command line (ffmpeg refusing --video-args included) or an\n"
                                  "output path that cannot be used, exists or is in use;\n"
-                                 "130 stopped by SIGINT, 143 stopped by SIGTERM.\n";
+                                 "130 stopped by SIGINT, 143 stopped by SIGTERM, 129 stopped by SIGHUP.\n";
 }

@@ -270,6 +270,8 @@ bool VideoOutput::tryOut(const VideoSettings& settings, std::string& error)
         error = std::string("--video: cannot make a temporary folder to try ffmpeg in: ") + std::strerror(errno);
         return false;
     }
+    // A second signal during the trial removes the folder too.
+    stopping::setTemporaryFolder(made);
     VideoSettings trial = settings;
     trial.path = made + "/trial" + std::filesystem::path(settings.path).extension().string();
     VideoOutput video;
@@ -285,6 +287,7 @@ bool VideoOutput::tryOut(const VideoSettings& settings, std::string& error)
     }
     std::error_code ignored;
     std::filesystem::remove_all(made, ignored);
+    stopping::setTemporaryFolder("");
     if (!ok) {
         // The trial file's name means nothing to the user: name theirs.
         error = replaced(error, trial.path, settings.path);
@@ -301,10 +304,9 @@ bool VideoOutput::start(const VideoSettings& settings, OutputFile* file, std::st
         return false;
     }
     child = started.id;
-    if (file != nullptr) {
-        stopping::setFfmpeg(child, file);
-        registered = true;
-    }
+    // A second signal ends it, the trial's too (with no file of the user's).
+    stopping::setFfmpeg(child, file);
+    registered = true;
     video = started.video;
     audio = started.audio;
     messages = started.messages;

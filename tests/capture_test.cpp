@@ -810,6 +810,30 @@ TEST_F(SpanPlayerTest, LiveCapturesAreTheFramesOfAProgramRunningFlatOut)
     }
 }
 
+TEST_F(SpanPlayerTest, LiveFramesOnThePanesOwnStepsAreTheProgramsToo)
+{
+    // A program running flat out steps the panes at ticks 11, 22, 33, ...
+    // (at most once every 11 ms): a frame drawn at such a tick shows the
+    // step made in its own pass, not one made before it. At 1000 fps from
+    // 1320 (11 x 120) to 1331 (11 x 121) every frame is captured, those two
+    // and the ten between them.
+    FrameSpan span;
+    span.startMs = 1320;
+    span.durationMs = 12;
+    span.fps = 1000;
+    const std::vector<RgbImage> captured = capture(span, [](long long) { return true; });
+    ASSERT_EQ(12u, captured.size());
+    std::vector<Uint32> ticks;
+    for (Uint32 tick = 0; tick <= 1331; ++tick) {
+        ticks.push_back(tick);
+    }
+    const std::vector<RgbImage> drawn = programFrames(ticks, [](Uint32 tick) { return tick >= 1320; });
+    ASSERT_EQ(12u, drawn.size());
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        EXPECT_TRUE(drawn[i].pixels == captured[i].pixels) << "the frame at tick " << 1320 + i << " differs from the program's";
+    }
+}
+
 TEST_F(SpanPlayerTest, PanesTravelAtTheSpeedEachModePromises)
 {
     // The third pane starts at x = -630 and heads right; from 1 s to 6 s it

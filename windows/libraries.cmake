@@ -1,7 +1,7 @@
 # The libraries of the Windows build, compiled from third_party/ into the
 # build folder and linked statically, under the names the rest of the
 # project uses for the system's libraries on Linux (PkgConfig::SDL, and
-# PkgConfig::PNG and PkgConfig::SOXR for the capture).
+# PkgConfig::PNG for the capture; soxr is compiled on every system).
 enable_language(C)
 set(GLASS_THIRD_PARTY ${PROJECT_SOURCE_DIR}/third_party)
 include(${GLASS_THIRD_PARTY}/SDL.cmake)
@@ -18,8 +18,6 @@ set_target_properties(PkgConfig::SDL PROPERTIES
   INTERFACE_LINK_LIBRARIES "glass_sdl_image;glass_sdl_ttf;glass_sdl_mixer;glass_sdl")
 add_library(PkgConfig::PNG INTERFACE IMPORTED)
 set_target_properties(PkgConfig::PNG PROPERTIES INTERFACE_LINK_LIBRARIES glass_png)
-add_library(PkgConfig::SOXR INTERFACE IMPORTED)
-set_target_properties(PkgConfig::SOXR PROPERTIES INTERFACE_LINK_LIBRARIES glass_soxr)
 
 # The shown programs start through SDL's entry shim: a window program (no
 # console opens beside the show), whose standard output and error go to
@@ -39,8 +37,8 @@ function(glass_windows_console_program target)
 endfunction()
 
 # The libraries are compiled for size: they hold most of the programs' code,
-# and the zip is downloaded.
+# and the zip is downloaded. Not soxr, which is compiled as on every system.
 foreach(library glass_sdl glass_sdl_main glass_sdl_image glass_sdl_ttf glass_freetype glass_sdl_mixer glass_mikmod
-                glass_png glass_zlib glass_soxr)
+                glass_png glass_zlib)
   target_compile_options(${library} PRIVATE -Os)
 endforeach()

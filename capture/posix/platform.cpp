@@ -25,6 +25,8 @@ sigset_t stopSignals()
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    // A closed terminal: the capture then ends as on SIGTERM, every file consistent.
+    sigaddset(&set, SIGHUP);
     return set;
 }
 

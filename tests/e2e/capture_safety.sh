@@ -18,6 +18,7 @@ cleanup() {
         kill -CONT "$child" 2>/dev/null
         kill -KILL "$child" 2>/dev/null
     done
+    [ -z "${mounted:-}" ] || umount "$mounted"
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -278,6 +279,81 @@ if wait_for "the sound" size_over "$work/twice.wav" 400000; then
         kill -KILL "$pid"
     fi
 fi
+
+# --- A named pipe as the WAV -------------------------------------------------------------
+# Given with --overwrite, a named pipe is written as any pipe is: each write
+# waits for a reader that is slow to read, rather than failing.
+mkfifo "$work/pipe.wav"
+# Held open for reading (and writing, so that opening it never waits) by this shell.
+exec 8<>"$work/pipe.wav"
+start_capture fifo --start 80 --duration 2 --wav "$work/pipe.wav" --overwrite
+writing_waits() { grep -qs pipe_write /proc/"$pid"/task/*/wchan; }
+if wait_for "the capture to wait on the full pipe" writing_waits; then
+    head -c 176444 <&8 >"$work/from-pipe.wav"
+    wait "$pid"
+    code=$?
+    [ "$code" = 0 ] && [ "$(stat -c %s "$work/from-pipe.wav")" = 176444 ] &&
+        pass "a slow reader of a named pipe gets the whole WAV, status 0" ||
+        fail "a slow reader of a named pipe: status $code, $(stat -c %s "$work/from-pipe.wav") of 176444 bytes, '$(cat "$work/fifo.err")'"
+fi
+exec 8<&-
+
+# --- An ffmpeg that stops reading ---------------------------------------------------------
+# Whatever keeps ffmpeg from writing (a device that is always full, a full
+# disk, a file-size limit), it stops reading while the capture still sends
+# it pictures: the capture notices, shows what ffmpeg said, removes only the
+# file it made itself and ends with status 1.
+mkdir "$work/hang"
+if mknod "$work/hang/full.mp4" c 1 7 2>/dev/null; then
+    run --duration 1 --overwrite --video "$work/hang/full.mp4"
+    [ "$code" = 1 ] && [[ ${err##*$'\n'} == "--video: ffmpeg could not make $work/hang/full.mp4: "*"No space left on device"* ]] &&
+        pass "a video into a device that is always full: status 1, ffmpeg's complaint" ||
+        fail "a video into a device that is always full: status $code, '$err'"
+    check "a video into a device that is always full: the node stays" test -c "$work/hang/full.mp4"
+    # One SIGINT is enough, whatever ffmpeg is doing.
+    start_capture hang-stop --duration 600 --overwrite --video "$work/hang/full.mp4" --wav "$work/hang/stop.wav"
+    # Once a frame is taken: its sound is in the WAV, past the first block that goes ahead.
+    if wait_for "the first frame" size_over "$work/hang/stop.wav" $((44 + 4096)); then
+        kill -INT "$pid"
+        if ended "$pid"; then
+            wait "$pid"
+            code=$?
+            [[ $code = 1 || $code = 130 ]] && [[ $(tail -n 1 "$work/hang-stop.err") == *"$work/hang/full.mp4"* ]] &&
+                pass "one SIGINT ends a capture whose ffmpeg cannot write (status $code)" ||
+                fail "one SIGINT into a full device: status $code, '$(cat "$work/hang-stop.err")'"
+            check "one SIGINT into a full device: the WAV is consistent" wav_consistent "$work/hang/stop.wav"
+        else
+            fail "one SIGINT did not end a capture whose ffmpeg cannot write"
+            kill -KILL "$pid"
+        fi
+    fi
+else
+    echo "skip a video into a device node: mknod is not allowed here"
+fi
+# A full disk: a 5 MB tmpfs of its own (root only; skipped elsewhere).
+mkdir "$work/small"
+if mount -t tmpfs -o size=5m glass_capture_test "$work/small" 2>/dev/null; then
+    mounted=$work/small
+    run --duration 30 --quality master --video "$work/small/master.mp4" --wav "$work/small/master.wav"
+    [ "$code" = 1 ] && [[ $err == *"$work/small/master.mp4"*"No space left on device"* ]] &&
+        pass "a master video on a full disk: status 1, ffmpeg's complaint" || fail "a master video on a full disk: status $code, '$err'"
+    check "a master video on a full disk: the unfinished video is removed" test ! -e "$work/small/master.mp4"
+    check "a master video on a full disk: the WAV is consistent" wav_consistent "$work/small/master.wav"
+    umount "$work/small" && mounted=
+else
+    echo "skip a full disk: mounting a tmpfs is not allowed here"
+fi
+limited 4096 --duration 30 --quality master --video "$work/limit/master.mp4"
+[ "$code" = 1 ] && [[ ${err##*$'\n'} == "--video: ffmpeg could not make $work/limit/master.mp4: "*"File too large"* ]] &&
+    [ ! -e "$work/limit/master.mp4" ] && pass "a master video past a 4 MB size limit: File too large, named, removed" ||
+    fail "a master video past a 4 MB size limit: status $code, '$err'"
+# An option that ends ffmpeg's output early would leave it waiting: refused, nothing made.
+for cut in "-t 0.5" "-frames:v 10" "-fs 100000"; do
+    expect "--video-args '$cut' is refused" 2 \
+        "--video-args: ${cut%% *} would cut the video short; the span is set with --start and --duration" \
+        --duration 1 --video "$work/cut.mp4" --video-args "$cut"
+done
+check "a refused early end: no video" test ! -e "$work/cut.mp4"
 
 echo "$failures failures"
 [ "$failures" -eq 0 ]

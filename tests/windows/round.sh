@@ -9,7 +9,8 @@
 #     text and all three panes on screen, Escape, status 0, no stderr.txt;
 #   - each data file taken away in turn: status 1 and the exact line in stderr.txt;
 #   - a capture of both editions (frames, WAV, raw frames on standard output,
-#     to a file and through a pipe) the same bytes as the native capture's;
+#     to a file and through a pipe) the same bytes as the native capture's,
+#     and WAVs resampled to 44100 and 48000 Hz the same bytes too;
 #     Ctrl-C ending a capture as SIGINT does on Linux;
 #   - --video with a stand-in for ffmpeg: the same command line and the
 #     same bytes on each pipe as natively.
@@ -195,6 +196,15 @@ for edition in en tr; do
     [ ! -e "$pkg/stdout.txt" ] || fail "the capture wrote stdout.txt"
 done
 echo "compared 30 frames, a WAV and 5 raw frames of each edition"
+# The resampled sound as well: the same soxr code, compiled alike, without dither.
+for rate in 44100 48000; do
+    (cd "$native" && ./glass_capture_en --start 8 --duration 3 --audio-rate $rate --wav "$work/native-$rate.wav" 2>/dev/null) ||
+        fail "the native $rate Hz capture failed"
+    (cd "$pkg" && wine glass_capture_en.exe --start 8 --duration 3 --audio-rate $rate --wav "sound-$rate.wav" 2>"$work/errors-$rate") ||
+        fail "the $rate Hz capture under Wine failed: $(head -c 300 "$work/errors-$rate")"
+    cmp -s "$work/native-$rate.wav" "$pkg/sound-$rate.wav" || fail "the $rate Hz WAV differs from the native capture's"
+done
+echo "compared the WAVs at 44100 and 48000 Hz"
 
 echo "--- Ctrl-C ends a capture as SIGINT does"
 # Wine turns SIGINT into the console's Ctrl-C event.
