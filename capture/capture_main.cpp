@@ -553,8 +553,8 @@ int main(int argc, char* argv[])
             if (options.raw && !writer.rawFailed() && cutShort) {
                 failures.push_back("standard output has " + std::to_string(writer.rawFrames()) + of);
             }
-            if (!options.wavPath.empty() && !sound.wavFailed() && sound.samplesWritten() < sound.samplesPlanned()) {
-                failures.push_back(options.wavPath + " holds " + secondsOf(sound.samplesWritten(), sound.samplesPlanned(), options.audioRate) + " of sound");
+            if (!options.wavPath.empty() && !sound.wavFailed() && sound.samplesInFile() < sound.samplesPlanned()) {
+                failures.push_back(options.wavPath + " holds " + secondsOf(sound.samplesInFile(), sound.samplesPlanned(), options.audioRate) + " of sound");
             }
             std::string line;
             for (const std::string& failure : failures) {

@@ -91,6 +91,9 @@ public:
     bool rf64() const { return largeFile; }
     // Sample frames written (at the sinks' rate), and planned for the span.
     long long samplesWritten() const { return keptFrames.load(); }
+    // Sample frames the finished file holds (its header says so): fewer than
+    // written when the capture was cut short after they were.
+    long long samplesInFile() const { return (finalFileBytes - headerBytes) / kBytesPerSampleFrame; }
     long long samplesPlanned() const { return plannedFrames; }
 
 private:

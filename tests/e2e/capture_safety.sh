@@ -340,6 +340,29 @@ if mount -t tmpfs -o size=5m glass_capture_test "$work/small" 2>/dev/null; then
     check "a master video on a full disk: the unfinished video is removed" test ! -e "$work/small/master.mp4"
     check "a master video on a full disk: the WAV is consistent" wav_consistent "$work/small/master.wav"
     umount "$work/small" && mounted=
+    # Frames and their sound on a full disk: the WAV holds the sound of the
+    # frames there are, and the line says how much that is.
+    if mount -t tmpfs -o size=5m glass_capture_test "$work/small" 2>/dev/null; then
+        mounted=$work/small
+        run --duration 30 --frames "$work/small/frames" --wav "$work/small/sound.wav"
+        pngs=$(ls "$work/small/frames" | wc -l)
+        samples=$(((pngs * 1000 / 60) * 22050 / 1000))
+        seconds=$(awk -v s="$samples" 'BEGIN { printf "%.3f", s / 22050 }')
+        # Whichever of the two writes first finds the disk full fails; the other is cut short by it.
+        if [[ ${err##*$'\n'} == "cannot write $work/small/frames/"* ]]; then
+            [ "$code" = 1 ] && [[ ${err##*$'\n'} == *"No space left on device"*"; $work/small/sound.wav holds $seconds s of 30.000 s of sound" ]] &&
+                pass "frames and a WAV on a full disk: the line tells the $seconds s the WAV holds" ||
+                fail "frames and a WAV on a full disk: status $code, '$err' ($pngs frames, $seconds s)"
+            check "frames and a WAV on a full disk: the WAV holds the sound of the $pngs frames" \
+                test "$(le32 "$work/small/sound.wav" 40)" = $((samples * 4))
+        else
+            [ "$code" = 1 ] && [[ ${err##*$'\n'} == "cannot write $work/small/sound.wav: No space left on device"*"$work/small/frames holds $pngs of 1800 frames" ]] &&
+                pass "frames and a WAV on a full disk, the WAV first: both named" ||
+                fail "frames and a WAV on a full disk: status $code, '$err' ($pngs frames)"
+        fi
+        check "frames and a WAV on a full disk: the WAV is consistent" wav_consistent "$work/small/sound.wav"
+        umount "$work/small" && mounted=
+    fi
 else
     echo "skip a full disk: mounting a tmpfs is not allowed here"
 fi
