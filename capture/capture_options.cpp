@@ -369,7 +369,7 @@ std::string usageText(const std::string& program)
                                  "  --raw               write the frames as raw RGB24 on standard output\n"
                                  "  --wav FILE          write the soundtrack of the span (16-bit stereo; RF64 past 4 GiB)\n"
                                  "  --audio-rate HZ     the sound's rate: 22050, the mixer's own, for --wav;\n"
-                                 "                      48000 with --video; others resampled with libsoxr\n"
+                                 "                      48000 with --video; others resampled with soxr\n"
                                  "  --sheet FILE        write one PNG of evenly spaced frames, each labelled with its time\n"
                                  "  --sheet-count N     how many frames the sheet shows, 1 to 256 (default 12)\n"
                                  "  --panes live        the panes at the speed the demo shows them, 91 px/s (default)\n"

@@ -140,7 +140,7 @@ std::string checkFinished(const std::string& path, long long frames)
     }
     std::string text;
     if (!platform::runForOutput({ffprobe, "-v", "error", "-count_packets", "-show_entries",
-                                 "stream=codec_type,nb_read_packets", "-of", "csv=p=0", path},
+                                 "stream=codec_type,nb_read_packets", "-of", "csv=p=0", ffmpegName(path)},
                                 text)) {
         return "ffprobe cannot read the file it left";
     }
