@@ -4,7 +4,9 @@
 # an output survives a failure, ffmpeg is judged by its status and its file
 # (not by what it prints), bad ffmpeg options leave nothing, a user's filters
 # keep the colour conversion, a file-size limit is reported by file name,
-# every cut output is named, two captures cannot write to one output at once,
+# every cut output is named, an output name means that file and nothing else,
+# an ffmpeg that stops reading is ended, a slow named pipe is waited for,
+# two captures cannot write to one output at once,
 # and a stop (one signal or two) leaves every output consistent with the
 # frames written. Waits by looking, never by time.
 set -u
@@ -143,6 +145,36 @@ EOF
 [ "$code" = 0 ] && awk -v d="$colours" 'BEGIN { exit !(d + 0 < 4) }' &&
     pass "--video-filter keeps the BT.709 conversion (coloured pixels $colours levels off)" ||
     fail "--video-filter: status $code, coloured pixels off by '$colours' levels (BT.601 by mistake is about 5)"
+
+# --- Names taken literally ---------------------------------------------------------------
+# An output name is that file and nothing else: not an ffmpeg option, not a
+# protocol; two spellings of one file are one file; a name the system
+# cannot take is refused at the check, before anything starts.
+mkdir "$work/names"
+ln -s "$build/res" "$work/names/res"
+cp "$work/old" "$work/names/x.mp4"
+(cd "$work/names" && timeout 600 "$capture" --start 80 --duration 0.1 --video file:x.mp4 2>"$work/names.err" >/dev/null)
+code=$?
+[ "$code" = 0 ] && [[ $(tail -n 1 "$work/names.err") == *": file:x.mp4 ("*" bytes)" ]] && [ -s "$work/names/file:x.mp4" ] &&
+    cmp -s "$work/old" "$work/names/x.mp4" && pass "--video file:x.mp4 makes that file; x.mp4 is untouched" ||
+    fail "--video file:x.mp4: status $code, '$(cat "$work/names.err")'"
+(cd "$work/names" && timeout 600 "$capture" --start 80 --duration 0.1 --video -x.mp4 2>"$work/names.err" >/dev/null)
+code=$?
+[ "$code" = 0 ] && [[ $(streams "$work/names/-x.mp4") == "audio,"*" video,6 " ]] && pass "--video -x.mp4 makes that file" ||
+    fail "--video -x.mp4: status $code, '$(cat "$work/names.err")', streams '$(streams "$work/names/-x.mp4")'"
+mkdir "$work/names/d"
+expect "two spellings of one file" 2 "--wav and --video name the same file, $work/names/d/s.mp4 and $work/names/d/./s.mp4" \
+    --duration 1 --wav "$work/names/d/s.mp4" --video "$work/names/d/./s.mp4"
+long=$work/names/$(printf 'n%.0s' $(seq 300)).mp4
+expect "a name too long for the system" 2 "--video: cannot write $long: File name too long" --duration 1 --video "$long"
+check "refused names: nothing made" test -z "$(ls -A "$work/names/d")"
+# ffmpeg's own complaint, whatever it was asked to print, and the user's name in it.
+expect "a name ffmpeg finds no format for: its own words" 2 \
+    "--video: ffmpeg could not make $work/names/noext: Unable to find a suitable output format for '$work/names/noext' (status 1)" \
+    --duration 1 --video "$work/names/noext"
+expect "a bad option with -loglevel verbose: the error, not a statistics line" 2 \
+    "--video: ffmpeg could not make $work/names/v.mp4: Unknown encoder 'nonesuch' (status 1)" \
+    --duration 1 --video "$work/names/v.mp4" --video-args "-loglevel verbose -c:v nonesuch"
 
 # --- A file-size limit --------------------------------------------------------------------
 # limited KB ARGS...: the capture with files limited to KB kilobytes (SIGXFSZ left as it is: the capture ignores it).
