@@ -481,7 +481,8 @@ int main(int argc, char* argv[])
             }
         }
         ok = ok && failures.empty();
-        if (ok && wantsSheet && !stopped()) {
+        const bool sheetTried = ok && wantsSheet && !stopped();
+        if (sheetTried) {
             std::vector<unsigned char> png;
             ok = encodePng(sheet.image(), PngEffort::Default, png, problem);
             problem = ok ? problem : "cannot write " + options.sheetPath + ": " + problem;
@@ -492,6 +493,10 @@ int main(int argc, char* argv[])
         }
         if (wantsSheet && (!ok || stopped())) {
             outputs.sheet.discard();
+        }
+        if (wantsSheet && !sheetTried && !ok) {
+            // A failure elsewhere leaves no sheet; the line says so rather than leave it out.
+            failures.push_back("no " + options.sheetPath + ": a sheet is made only of a whole capture");
         }
         stopping::clearOutputs();
         progress.end();

@@ -196,6 +196,11 @@ limited 100 --start 80 --duration 30 --video "$work/limit/both.mp4" --wav "$work
 [ "$code" = 1 ] && [[ $err == *"$work/limit/both.wav"* ]] && [[ $err == *"$work/limit/both.mp4"* ]] &&
     pass "a size limit under a video and a WAV: both named" || fail "a size limit under two outputs: status $code, '$err'"
 check "a size limit under two outputs: the WAV is consistent" wav_consistent "$work/limit/both.wav"
+# A WAV and a contact sheet on a full disk: the WAV fails, and the line says the sheet is not made.
+limited 100 --start 80 --duration 5 --wav "$work/limit/sheet.wav" --sheet "$work/limit/sheet.png"
+[ "$code" = 1 ] && [[ ${err##*$'\n'} == "cannot write $work/limit/sheet.wav: File too large"*"; no $work/limit/sheet.png: a sheet is made only of a whole capture" ]] &&
+    [ ! -e "$work/limit/sheet.png" ] && pass "a size limit under a WAV and a sheet: both named" ||
+    fail "a size limit under a WAV and a sheet: status $code, '$err'"
 
 # --- Two captures, one output ----------------------------------------------------------
 
