@@ -141,16 +141,23 @@ std::string checkOutputs(const CaptureOptions& options)
     }
     const std::pair<const char*, const std::string*> files[] = {
         {"--wav", &options.wavPath}, {"--sheet", &options.sheetPath}, {"--video", &options.videoPath}};
+    // Two spellings of one file (d/s.mp4, d/./s.mp4, a link) are one file.
+    const auto sameFile = [](const std::string& one, const std::string& other) {
+        std::error_code failure;
+        const std::filesystem::path a = std::filesystem::weakly_canonical(std::filesystem::absolute(one), failure);
+        const std::filesystem::path b = std::filesystem::weakly_canonical(std::filesystem::absolute(other), failure);
+        return one == other || (!failure && a == b);
+    };
+    for (const auto& one : files) {
+        for (const auto& other : files) {
+            if (&one < &other && !one.second->empty() && !other.second->empty() && sameFile(*one.second, *other.second)) {
+                return std::string(one.first) + " and " + other.first + " name the same file, " + *one.second + (*one.second == *other.second ? "" : " and " + *other.second);
+            }
+        }
+    }
     for (const auto& file : files) {
         if (!file.second->empty() && !(problem = checkOutputFile(file.first, *file.second, options.overwrite)).empty()) {
             return problem;
-        }
-    }
-    for (const auto& one : files) {
-        for (const auto& other : files) {
-            if (&one < &other && !one.second->empty() && *one.second == *other.second) {
-                return std::string(one.first) + " and " + other.first + " name the same file, " + *one.second;
-            }
         }
     }
     return "";
@@ -254,6 +261,10 @@ int main(int argc, char* argv[])
     const ParsedOptions parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (parsed.options.help) {
         std::fputs(usageText(program).c_str(), stdout);
+        return 0;
+    }
+    if (parsed.options.version) {
+        std::printf("%s %s\n", std::filesystem::path(argv[0]).stem().string().c_str(), GLASS_VERSION);
         return 0;
     }
     if (!parsed.error.empty()) {
@@ -459,6 +470,10 @@ int main(int argc, char* argv[])
         if (wantsVideo) {
             std::string videoProblem;
             videoOk = video.finish(stoppedBeforeAFrame ? -1 : framesWritten, videoProblem);
+            if (videoOk && cutShort) {
+                // Finished, shorter than the span: a second signal from here on still names it.
+                stopping::noteIncomplete(options.videoPath);
+            }
             if (!videoOk && (ok || writer.videoFailed())) {
                 failures.push_back(videoProblem + (outputs.video.discard() ? " (the partial file is removed)" : ""));
             } else if (!videoOk) {
@@ -466,7 +481,8 @@ int main(int argc, char* argv[])
             }
         }
         ok = ok && failures.empty();
-        if (ok && wantsSheet && !stopped()) {
+        const bool sheetTried = ok && wantsSheet && !stopped();
+        if (sheetTried) {
             std::vector<unsigned char> png;
             ok = encodePng(sheet.image(), PngEffort::Default, png, problem);
             problem = ok ? problem : "cannot write " + options.sheetPath + ": " + problem;
@@ -478,13 +494,17 @@ int main(int argc, char* argv[])
         if (wantsSheet && (!ok || stopped())) {
             outputs.sheet.discard();
         }
+        if (wantsSheet && !sheetTried && !ok) {
+            // A failure elsewhere leaves no sheet; the line says so rather than leave it out.
+            failures.push_back("no " + options.sheetPath + ": a sheet is made only of a whole capture");
+        }
         stopping::clearOutputs();
         progress.end();
         if (!started) {
             // Nothing of the span was made: nothing of it stays.
             outputs.discard();
             printError(problem);
-        } else if (stoppedBeforeAFrame) {
+        } else if (stoppedBeforeAFrame && ok) {
             outputs.discard();
             printError(std::string("stopped by ") + stopping::signalName(stopping::signal()) + " before the first frame of the span: nothing written");
         } else if (ok) {
@@ -538,8 +558,8 @@ int main(int argc, char* argv[])
             if (options.raw && !writer.rawFailed() && cutShort) {
                 failures.push_back("standard output has " + std::to_string(writer.rawFrames()) + of);
             }
-            if (!options.wavPath.empty() && !sound.wavFailed() && sound.samplesWritten() < sound.samplesPlanned()) {
-                failures.push_back(options.wavPath + " holds " + secondsOf(sound.samplesWritten(), sound.samplesPlanned(), options.audioRate) + " of sound");
+            if (!options.wavPath.empty() && !sound.wavFailed() && sound.samplesInFile() < sound.samplesPlanned()) {
+                failures.push_back(options.wavPath + " holds " + secondsOf(sound.samplesInFile(), sound.samplesPlanned(), options.audioRate) + " of sound");
             }
             std::string line;
             for (const std::string& failure : failures) {

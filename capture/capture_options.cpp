@@ -126,11 +126,43 @@ struct NtscRate {
 constexpr NtscRate kNtscRates[] = {{"23.976", 24}, {"29.97", 30}, {"59.94", 60}, {"119.88", 120}};
 constexpr int kNtscDenominator = 1001;
 
-// Options that would replace the capture's own filter chain, and with it the
-// colour conversion that the video's BT.709 tags describe.
-bool replacesTheFilters(const std::string& arg)
+// The name of an ffmpeg option as ffmpeg itself reads it: the word without
+// its dash, without the "/" that makes ffmpeg read the value from a file,
+// and without any stream specifier after a ':' ("-filter:v:0" is "filter").
+// Empty for a word that is no option (a value).
+std::string ffmpegOptionName(const std::string& word)
 {
-    return arg == "-vf" || arg == "-filter" || arg == "-filter_complex" || arg == "-lavfi" || arg.rfind("-filter:v", 0) == 0 || arg.rfind("-filter_complex_script", 0) == 0;
+    if (word.size() < 2 || word[0] != '-') {
+        return "";
+    }
+    std::string name = word.substr(1);
+    if (name[0] == '/') {
+        name.erase(0, 1);
+    }
+    return name.substr(0, name.find(':'));
+}
+
+// The one line that refuses a word of --video-args, or an empty string.
+// Filters of the user's own would replace the capture's filter chain, and
+// with it the colour conversion that the video's BT.709 tags describe; an
+// option that ends the output early would leave ffmpeg waiting for nothing
+// while the capture still sends, and the video shorter than the span.
+std::string refuseVideoArg(const std::string& word)
+{
+    static const char* const filters[] = {"vf", "filter", "filter_script", "filter_complex", "filter_complex_script", "lavfi"};
+    static const char* const cutters[] = {"t", "to", "ss", "sseof", "frames", "vframes", "aframes", "dframes", "fs", "shortest", "timelimit"};
+    const std::string name = ffmpegOptionName(word);
+    for (const char* filter : filters) {
+        if (name == filter) {
+            return "--video-args: " + word + " would replace the colour conversion that the video's tags describe; give the filters with --video-filter FILTERS";
+        }
+    }
+    for (const char* cutter : cutters) {
+        if (name == cutter) {
+            return "--video-args: " + word + " would cut the video short; the span is set with --start and --duration";
+        }
+    }
+    return "";
 }
 
 // A whole number from min to max; an empty string on success.
@@ -192,6 +224,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
         }
         if (name == "--help" || name == "-h") {
             options.help = true;
+            return parsed;
+        }
+        if (name == "--version") {
+            options.version = true;
             return parsed;
         }
         if (name == "--raw" || name == "--overwrite") {
@@ -258,8 +294,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args)
                 error = name + ": " + error;
             }
             for (const std::string& word : options.videoArgs) {
-                if (error.empty() && replacesTheFilters(word)) {
-                    error = name + ": " + word + " would replace the colour conversion that the video's tags describe; give the filters with --video-filter FILTERS";
+                if (error.empty()) {
+                    error = refuseVideoArg(word);
                 }
             }
             haveVideoArgs = true;
@@ -334,15 +370,16 @@ std::string usageText(const std::string& program)
                                  "  --raw               write the frames as raw RGB24 on standard output\n"
                                  "  --wav FILE          write the soundtrack of the span (16-bit stereo; RF64 past 4 GiB)\n"
                                  "  --audio-rate HZ     the sound's rate: 22050, the mixer's own, for --wav;\n"
-                                 "                      48000 with --video; others resampled with libsoxr\n"
+                                 "                      48000 with --video; others resampled with soxr\n"
                                  "  --sheet FILE        write one PNG of evenly spaced frames, each labelled with its time\n"
                                  "  --sheet-count N     how many frames the sheet shows, 1 to 256 (default 12)\n"
                                  "  --panes live        the panes at the speed the demo shows them, 91 px/s (default)\n"
                                  "  --panes per-frame   at most one pane step per captured frame: 60 px/s at 60 fps\n"
                                  "  --help              show this text\n"
+                                 "  --version           show the program's version\n"
                                  "\n"
                                  "Seconds take up to three decimals. Frame k is drawn at the tick count\n"
-                                 "start + floor(k * 1000 / fps) ms. Ctrl-C (SIGINT) or SIGTERM stops the capture\n"
+                                 "start + floor(k * 1000 / fps) ms. Ctrl-C (SIGINT), SIGTERM or SIGHUP stops the capture\n"
                                  "after the frame in hand, with every file complete; a second one stops it at once,\n"
                                  "every file left consistent. An output that exists is refused unless --overwrite,\n"
                                  "and one that another capture is writing is refused.\n"
@@ -350,5 +387,5 @@ std::string usageText(const std::string& program)
                                  "not be written (a full disk), standard output was closed, or ffmpeg failed;\n"
                                  "2 a mistake on the command line (ffmpeg refusing --video-args included) or an\n"
                                  "output path that cannot be used, exists or is in use;\n"
-                                 "130 stopped by SIGINT, 143 stopped by SIGTERM.\n";
+                                 "130 stopped by SIGINT, 143 stopped by SIGTERM, 129 stopped by SIGHUP.\n";
 }

@@ -38,6 +38,7 @@ struct CaptureOptions {
     int audioRate = 0;                     // --audio-rate; after parsing, the rate in use
     bool overwrite = false;                // --overwrite: existing outputs (numbered frames in --frames DIR) may go
     bool help = false;                     // --help: print the usage and stop
+    bool version = false;                  // --version: print the program's version and stop
 };
 
 // What parseOptions found: the options, or the one-line reason they are unusable.

@@ -2,6 +2,7 @@
 
 #include "output_files.h"
 #include "stopping.h"
+#include "video_output.h"
 
 #include <cerrno>
 #include <cstring>
@@ -162,7 +163,7 @@ bool FrameWriter::handle(const Job& job)
         }
     }
     if (problem.empty() && targets.videoFd >= 0) {
-        if (writeAll(targets.videoFd, frame->pixels.data(), frame->pixels.size())) {
+        if (sendToFfmpeg(targets.videoFd, frame->pixels.data(), frame->pixels.size())) {
             ++videoCount;
         } else {
             problem = std::string("--video: cannot send the frames to ffmpeg: ") + std::strerror(errno);

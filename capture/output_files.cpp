@@ -63,6 +63,11 @@ std::string checkOutputFile(const std::string& option, const std::string& path, 
 {
     std::error_code failure;
     const fs::path file = fs::u8path(path);
+    // A name the system cannot take (too long, a folder in it that is a file) is refused here, not at the claim.
+    (void)fs::symlink_status(file, failure);
+    if (failure && failure != std::errc::no_such_file_or_directory) {
+        return option + ": cannot write " + path + ": " + std::strerror(failure.value());
+    }
     if (fs::is_directory(file, failure)) {
         return option + ": cannot write " + path + ": " + std::strerror(EISDIR);
     }
@@ -92,6 +97,10 @@ std::string checkFramesFolder(const std::string& path, bool overwrite)
 {
     std::error_code failure;
     const fs::path folder = fs::u8path(path);
+    (void)fs::symlink_status(folder, failure);
+    if (failure && failure != std::errc::no_such_file_or_directory) {
+        return "--frames: cannot make the folder " + path + ": " + std::strerror(failure.value());
+    }
     if (fs::exists(folder, failure)) {
         if (!fs::is_directory(folder, failure)) {
             return "--frames: " + path + " is not a folder";

@@ -92,6 +92,9 @@ struct Ending {
 Ending waitFor(std::intptr_t id, const std::function<void()>& beforeReaped);
 // Ends it at once.
 void kill(std::intptr_t id);
+// The processor time the program has used so far, in a unit of the
+// system's; -1 when it cannot be told. Only compared with itself.
+long long busyTime(std::intptr_t id);
 // The program on PATH, empty when there is none.
 std::string findProgram(const std::string& name);
 // Runs a program with its standard output read back into `text`; true when it ended with status 0.

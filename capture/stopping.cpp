@@ -8,6 +8,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -34,6 +35,7 @@ int rawFd = -1;
 long long rawFrameBytes = 0;
 std::vector<std::string> incomplete;
 std::vector<OutputFile*> removable;
+std::string temporaryFolder;
 
 void say(const std::string& line)
 {
@@ -80,6 +82,10 @@ void say(const std::string& line)
                 removed.push_back(file->path());
             }
         }
+        if (!temporaryFolder.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(temporaryFolder, ignored);
+        }
     }
     std::string line = std::string("stopped at once by a second ") + signalName(signal);
     const auto list = [](const std::vector<std::string>& names) {
@@ -120,6 +126,11 @@ const char* signalName(int signal)
     if (signal == SIGINT) {
         return "SIGINT";
     }
+#ifdef SIGHUP
+    if (signal == SIGHUP) {
+        return "SIGHUP";
+    }
+#endif
     return signal == SIGTERM ? "SIGTERM" : "a signal";
 }
 
@@ -137,9 +148,12 @@ void setWav(int fd, const std::string& path, long long headerBytes, int rate, bo
     wav.rf64 = rf64;
 }
 
-void clearWav()
+void clearWav(bool cutShort)
 {
     std::lock_guard<std::mutex> lock(registry);
+    if (wav.fd >= 0 && cutShort) {
+        incomplete.push_back(wav.path);
+    }
     wav.fd = -1;
 }
 
@@ -173,6 +187,12 @@ void removeWhenCut(OutputFile* file)
 {
     std::lock_guard<std::mutex> lock(registry);
     removable.push_back(file);
+}
+
+void setTemporaryFolder(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(registry);
+    temporaryFolder = path;
 }
 
 void clearOutputs()

@@ -1,4 +1,4 @@
-// How a capture stops on SIGINT and SIGTERM.
+// How a capture stops on SIGINT, SIGTERM and SIGHUP (a closed terminal).
 //
 // Both are taken by a thread of their own (on Linux sigwait, with the
 // signals blocked in every other thread; on Windows the console's handler
@@ -36,7 +36,7 @@ void start();
 // The signal that asked the capture to stop, 0 while none has.
 int signal();
 bool asked();
-// "SIGINT", "SIGTERM".
+// "SIGINT", "SIGTERM", "SIGHUP".
 const char* signalName(int signal);
 
 // Held around every write into a regular file; a second signal waits for
@@ -52,7 +52,9 @@ public:
 // What a second signal has to leave consistent; each is registered while it
 // is being written and withdrawn once it is complete or closed.
 void setWav(int fd, const std::string& path, long long headerBytes, int rate, bool rf64);
-void clearWav();
+// The WAV is complete and closed; `cutShort` when it holds less than the span
+// (then a second signal's line still names it as cut).
+void clearWav(bool cutShort = false);
 void setFfmpeg(std::intptr_t process, OutputFile* video);
 void clearFfmpeg();
 // Raw frames on a descriptor that is a regular file, frameBytes each.
@@ -62,6 +64,8 @@ void setRawFile(int fd, long long frameBytes);
 // removes unfinished (a contact sheet not yet written).
 void noteIncomplete(const std::string& name);
 void removeWhenCut(OutputFile* file);
+// A temporary folder (ffmpeg's trial) that a second signal removes; empty for none.
+void setTemporaryFolder(const std::string& path);
 void clearOutputs();
 
 } // namespace stopping

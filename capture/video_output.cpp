@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,19 +17,16 @@
 namespace {
 
 constexpr std::size_t kKeptMessageBytes = 65536;
+constexpr std::chrono::milliseconds kWatchInterval{100};
+
+// Writes into ffmpeg's pipes in progress, from every thread.
+std::atomic<int> writesWaiting{0};
 // x264's slow preset with -tune animation asks for 10; four keep 1080p60 at level 4.2.
 constexpr int kMostReferences = 4;
 constexpr int kMostBFrames = 2;
 // x264 starts one and a half threads a core, each holding frames of its
 // own: a bound keeps 2160p under 1.5 GB on a machine of many cores too.
 constexpr unsigned kMostEncoderThreads = 4;
-
-// x264's own choice, one and a half a core, up to kMostEncoderThreads.
-unsigned encoderThreads()
-{
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::min(kMostEncoderThreads, std::max(1u, cores * 3 / 2));
-}
 
 void closeFd(int& fd)
 {
@@ -52,13 +50,18 @@ bool saysOnlyThatItFailed(const std::string& line)
     return false;
 }
 
-// The line of ffmpeg's output that best says why it failed: the last one
-// that is not a wrapper, without the "[muxer @ 0x...] " it may begin with;
-// the last wrapper when there is nothing else.
+// The line of ffmpeg's output that best says why it failed. ffmpeg tags
+// each line with its level ("-loglevel level+..."): among its errors the
+// first that is not a wrapper, without the "[muxer @ 0x...] " it may begin
+// with, is the cause, and what follows only reports it; the first wrapper
+// when there is nothing else. Untagged text (from the program that could
+// not start ffmpeg) is taken as it is, last line first.
 std::string reasonIn(const std::string& text)
 {
+    static const char* const errorTags[] = {"[error] ", "[fatal] ", "[panic] "};
     std::string chosen;
     std::string wrapper;
+    std::string untagged;
     std::size_t from = 0;
     while (from < text.size()) {
         std::size_t to = text.find_first_of("\r\n", from);
@@ -67,22 +70,56 @@ std::string reasonIn(const std::string& text)
         from = to + 1;
         const std::size_t end = line.find_last_not_of(" -");
         line = end == std::string::npos ? "" : line.substr(0, end + 1);
+        bool tagged = false;
+        bool anError = false;
+        // "[mp4 @ 0x55...] [error] text": the context, then the level.
+        while (!line.empty() && line[0] == '[') {
+            const std::size_t close = line.find("] ");
+            if (close == std::string::npos) {
+                break;
+            }
+            const std::string tag = line.substr(0, close + 2);
+            if (tag.find(" @ ") == std::string::npos) {
+                tagged = true;
+                for (const char* errorTag : errorTags) {
+                    anError = anError || tag == errorTag;
+                }
+            }
+            line.erase(0, close + 2);
+        }
         if (line.empty()) {
             continue;
         }
-        if (line[0] == '[') {
-            const std::size_t close = line.find("] ");
-            if (close != std::string::npos && line.find(" @ ") < close) {
-                line = line.substr(close + 2);
-            }
+        if (!tagged) {
+            untagged = line;
+        } else if (anError && !saysOnlyThatItFailed(line) && chosen.empty()) {
+            chosen = line;
+        } else if (anError && wrapper.empty()) {
+            wrapper = line;
         }
-        // Progress lines, when the user asked for -stats.
-        if (line.rfind("frame=", 0) == 0 || line.rfind("size=", 0) == 0) {
-            continue;
-        }
-        (saysOnlyThatItFailed(line) ? wrapper : chosen) = line;
     }
-    return chosen.empty() ? wrapper : chosen;
+    if (!chosen.empty()) {
+        return chosen;
+    }
+    return wrapper.empty() ? untagged : wrapper;
+}
+
+// The value of a -loglevel of the user's own, with the level tags that reasonIn() reads kept on.
+std::string withLevelTags(const std::string& value)
+{
+    if (value.find("level") != std::string::npos) {
+        return value;
+    }
+    return (value[0] == '+' || value[0] == '-' ? "+level" : "level+") + value;
+}
+
+// Every `from` in text replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = text.find(from); !from.empty() && at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
 }
 
 std::string fpsText(const VideoSettings& s)
@@ -103,7 +140,7 @@ std::string checkFinished(const std::string& path, long long frames)
     }
     std::string text;
     if (!platform::runForOutput({ffprobe, "-v", "error", "-count_packets", "-show_entries",
-                                 "stream=codec_type,nb_read_packets", "-of", "csv=p=0", path},
+                                 "stream=codec_type,nb_read_packets", "-of", "csv=p=0", ffmpegName(path)},
                                 text)) {
         return "ffprobe cannot read the file it left";
     }
@@ -124,6 +161,20 @@ std::string checkFinished(const std::string& path, long long frames)
 }
 
 } // namespace
+
+std::string ffmpegName(const std::string& path) { return "file:" + path; }
+
+unsigned encoderThreads(unsigned cores) { return std::min(kMostEncoderThreads, std::max(1u, cores * 3 / 2)); }
+
+bool sendToFfmpeg(int fd, const void* data, std::size_t size)
+{
+    ++writesWaiting;
+    const bool sent = writeAll(fd, data, size);
+    const int reason = errno;
+    --writesWaiting;
+    errno = reason;
+    return sent;
+}
 
 int h264Level(int width, int height, double fps)
 {
@@ -151,16 +202,6 @@ int h264References(int level, int width, int height, int most)
     return std::max(1, std::min({most, dpbMacroblocks / macroblocks, 16}));
 }
 
-std::string refuseVideoArgs(const std::vector<std::string>& args)
-{
-    for (const std::string& arg : args) {
-        if (arg == "-vf" || arg == "-filter_complex" || arg == "-lavfi" || arg.rfind("-filter:v", 0) == 0 || arg == "-filter") {
-            return "--video-args: " + arg + " would replace the colour conversion the tags promise; give the filters with --video-filter FILTERS";
-        }
-    }
-    return "";
-}
-
 VideoOutput::~VideoOutput()
 {
     if (child > 0) {
@@ -178,7 +219,7 @@ std::vector<std::string> VideoOutput::commandLine(const VideoSettings& s, int vi
     std::string filter = s.filter.empty() ? "" : s.filter + ",";
     filter += "scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd+full_chroma_int";
     std::vector<std::string> args = {
-        "ffmpeg", "-hide_banner", "-nostdin", "-nostats", "-loglevel", "error", "-y",
+        "ffmpeg", "-hide_banner", "-nostdin", "-nostats", "-loglevel", "level+error", "-y",
         // The frames: exactly what the capture writes.
         "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", size, "-framerate", fpsText(s),
         // Nothing to guess about these inputs: no probing, which would wait for data.
@@ -197,17 +238,26 @@ std::vector<std::string> VideoOutput::commandLine(const VideoSettings& s, int vi
         // Quality that keeps the thin letters and the ripple clean; a closed
         // GOP of half a second, two B-frames at most and the references the
         // level allows, as upload guides ask; fewer frames looked ahead than
-        // the preset's 50 and at most eight threads, which hold 2160p well
+        // the preset's 50 and at most four threads, which hold 2160p well
         // under 1.5 GB.
         const int level = h264Level(s.width, s.height, fps);
         const int gop = std::max(1, static_cast<int>(std::lround(fps / 2)));
-        args.insert(args.end(), {"-c:v", "libx264", "-preset", "slow", "-crf", "18", "-tune", "animation", "-pix_fmt", "yuv420p", "-level:v", levelText(level), "-refs", std::to_string(h264References(level, s.width, s.height, kMostReferences)), "-bf", std::to_string(kMostBFrames), "-g", std::to_string(gop), "-keyint_min", std::to_string(gop), "-sc_threshold", "0", "-flags", "+cgop", "-rc-lookahead", "10", "-threads", std::to_string(encoderThreads())});
+        args.insert(args.end(), {"-c:v", "libx264", "-preset", "slow", "-crf", "18", "-tune", "animation", "-pix_fmt", "yuv420p", "-level:v", levelText(level), "-refs", std::to_string(h264References(level, s.width, s.height, kMostReferences)), "-bf", std::to_string(kMostBFrames), "-g", std::to_string(gop), "-keyint_min", std::to_string(gop), "-sc_threshold", "0", "-flags", "+cgop", "-rc-lookahead", "10", "-threads", std::to_string(encoderThreads(std::thread::hardware_concurrency()))});
     }
     args.insert(args.end(), {"-c:a", "aac", "-b:a", "384k",
                              // The index at the front, so a site can start playing before it has the whole file.
                              "-movflags", "+faststart"});
-    args.insert(args.end(), s.extraArgs.begin(), s.extraArgs.end());
-    args.push_back(s.path);
+    for (std::size_t i = 0; i < s.extraArgs.size(); ++i) {
+        const std::string& word = s.extraArgs[i];
+        const bool logLevel = (word == "-loglevel" || word == "-v") && i + 1 < s.extraArgs.size() && !s.extraArgs[i + 1].empty();
+        args.push_back(word);
+        if (logLevel) {
+            args.push_back(withLevelTags(s.extraArgs[++i]));
+        }
+    }
+    // Only ever a file of that very name: not an option (-x.mp4), not
+    // another protocol (pipe:1, or file:x.mp4 meaning x.mp4).
+    args.push_back(ffmpegName(s.path));
     return args;
 }
 
@@ -220,6 +270,8 @@ bool VideoOutput::tryOut(const VideoSettings& settings, std::string& error)
         error = std::string("--video: cannot make a temporary folder to try ffmpeg in: ") + std::strerror(errno);
         return false;
     }
+    // A second signal during the trial removes the folder too.
+    stopping::setTemporaryFolder(made);
     VideoSettings trial = settings;
     trial.path = made + "/trial" + std::filesystem::u8path(settings.path).extension().u8string();
     VideoOutput video;
@@ -228,19 +280,17 @@ bool VideoOutput::tryOut(const VideoSettings& settings, std::string& error)
         // A moment of silence first (it fits in the pipe), then one black frame.
         const std::vector<char> silence(static_cast<std::size_t>(trial.audioRate) / 50 * 4, 0);
         const std::vector<char> black(static_cast<std::size_t>(trial.width) * trial.height * 3, 0);
-        writeAll(video.audio, silence.data(), silence.size());
+        sendToFfmpeg(video.audio, silence.data(), silence.size());
         closeFd(video.audio);
-        writeAll(video.video, black.data(), black.size());
+        sendToFfmpeg(video.video, black.data(), black.size());
         ok = video.finish(1, error);
     }
     std::error_code ignored;
     std::filesystem::remove_all(made, ignored);
+    stopping::setTemporaryFolder("");
     if (!ok) {
         // The trial file's name means nothing to the user: name theirs.
-        const std::size_t at = error.find(trial.path);
-        if (at != std::string::npos) {
-            error.replace(at, trial.path.size(), settings.path);
-        }
+        error = replaced(error, trial.path, settings.path);
     }
     return ok;
 }
@@ -254,10 +304,9 @@ bool VideoOutput::start(const VideoSettings& settings, OutputFile* file, std::st
         return false;
     }
     child = started.id;
-    if (file != nullptr) {
-        stopping::setFfmpeg(child, file);
-        registered = true;
-    }
+    // A second signal ends it, the trial's too (with no file of the user's).
+    stopping::setFfmpeg(child, file);
+    registered = true;
     video = started.video;
     audio = started.audio;
     messages = started.messages;
@@ -278,7 +327,43 @@ bool VideoOutput::start(const VideoSettings& settings, OutputFile* file, std::st
             }
         }
     });
+    watchEnds = false;
+    stalled = false;
+    watchdog = std::thread([this] { watch(); });
     return true;
+}
+
+void VideoOutput::watch()
+{
+    using Clock = std::chrono::steady_clock;
+    long long busy = platform::busyTime(child);
+    Clock::time_point quietSince = Clock::now();
+    std::unique_lock<std::mutex> lock(watchGuard);
+    while (!watchMoved.wait_for(lock, kWatchInterval, [this] { return watchEnds; })) {
+        const long long now = platform::busyTime(child);
+        const bool waitedOn = writesWaiting.load() > 0 || awaitingEnd.load();
+        if (now != busy || !waitedOn) {
+            busy = now;
+            quietSince = Clock::now();
+        } else if (Clock::now() - quietSince >= std::chrono::seconds(kStallSeconds)) {
+            // Ended, its pipes break: every write waiting on them returns.
+            stalled = true;
+            platform::kill(child);
+            return;
+        }
+    }
+}
+
+void VideoOutput::stopWatching()
+{
+    {
+        std::lock_guard<std::mutex> lock(watchGuard);
+        watchEnds = true;
+    }
+    watchMoved.notify_all();
+    if (watchdog.joinable()) {
+        watchdog.join();
+    }
 }
 
 void VideoOutput::closeVideo() { closeFd(video); }
@@ -297,7 +382,11 @@ bool VideoOutput::finish(long long frames, std::string& error)
     if (child <= 0) {
         return true;
     }
+    awaitingEnd = true;
     const platform::Ending ending = platform::waitFor(child, [this] {
+        // Before the process is reaped: its number still names it.
+        stopWatching();
+        awaitingEnd = false;
         if (registered) {
             stopping::clearFfmpeg();
             registered = false;
@@ -308,7 +397,12 @@ bool VideoOutput::finish(long long frames, std::string& error)
         reader.join();
     }
     closeFd(messages);
-    const std::string reason = reasonIn(said);
+    // ffmpeg names the file as it was handed over; the user knows it by its own name.
+    const std::string reason = replaced(reasonIn(said), ffmpegName(path), path);
+    if (stalled.load()) {
+        error = "--video: ffmpeg could not make " + path + ": " + (reason.empty() ? "it stopped reading without a word" : reason) + " (it stopped reading for " + std::to_string(kStallSeconds) + " s and was ended)";
+        return false;
+    }
     if (!ending.exited || ending.status != 0) {
         const std::string how = (ending.exited ? "status " : "signal ") + std::to_string(ending.status);
         error = "--video: ffmpeg could not make " + path + ": " + (reason.empty() ? "no reason given" : reason) + " (" + how + ")";

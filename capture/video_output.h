@@ -8,6 +8,13 @@
 // ends both streams and lets ffmpeg finish the file properly. It reads the
 // frames on its descriptor 3 and the sound on 4, on both systems.
 //
+// ffmpeg may also stop reading without ending: a full disk or a file-size
+// limit leaves it waiting for sound that the capture holds back until the
+// pictures it cannot send have gone. A watchdog ends it when a write into
+// one of its pipes (or the wait for its end) has waited kStallSeconds while
+// ffmpeg used no processor time at all: a busy encoder always uses some.
+// The capture then fails with what ffmpeg said.
+//
 // ffmpeg is judged by its exit status and by the file it leaves (read back
 // with ffprobe: a video stream with every frame sent, and a sound stream),
 // never by what it prints: it may print a good deal when asked to, and it
@@ -20,7 +27,11 @@
 // 384 kb/s. The master quality is x264 without loss (4:4:4) for editing.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,11 +61,22 @@ struct VideoSettings {
 int h264Level(int width, int height, double fps);
 // How many reference frames that level's picture buffer holds at that size, at most `most`.
 int h264References(int level, int width, int height, int most);
-// A line that explains why `args` cannot be --video-args, or an empty string.
-std::string refuseVideoArgs(const std::vector<std::string>& args);
+
+// The encoder threads for a machine of `cores` cores (0 when unknown): x264's
+// own choice, one and a half a core, up to a bound that keeps 2160p under 1.5 GB.
+unsigned encoderThreads(unsigned cores);
+// The output name that makes ffmpeg write the file of exactly that name.
+std::string ffmpegName(const std::string& path);
+
+// Writes all of the bytes into one of ffmpeg's pipes, as writeAll() does,
+// where the watchdog sees the write wait.
+bool sendToFfmpeg(int fd, const void* data, std::size_t size);
 
 class VideoOutput {
 public:
+    // How long ffmpeg may sit idle while the capture waits on it.
+    static constexpr int kStallSeconds = 5;
+
     VideoOutput() = default;
     ~VideoOutput();
     VideoOutput(const VideoOutput&) = delete;
@@ -89,6 +111,10 @@ public:
     bool finish(long long frames, std::string& error);
 
 private:
+    // Runs on a thread of its own from start() to finish().
+    void watch();
+    void stopWatching();
+
     std::string path;
     bool registered = false;
     std::intptr_t child = -1;
@@ -97,4 +123,10 @@ private:
     int messages = -1;
     std::thread reader;
     std::string said; // what ffmpeg printed (the last 64 KiB)
+    std::thread watchdog;
+    std::mutex watchGuard;
+    std::condition_variable watchMoved;
+    bool watchEnds = false;               // under watchGuard
+    std::atomic<bool> awaitingEnd{false}; // finish() waits for ffmpeg to end
+    std::atomic<bool> stalled{false};     // the watchdog ended ffmpeg
 };

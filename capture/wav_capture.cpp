@@ -4,6 +4,7 @@
 #include "platform.h"
 #include "show.h"
 #include "stopping.h"
+#include "video_output.h"
 
 #include <soxr.h>
 
@@ -99,7 +100,11 @@ bool SoundCapture::start(Mix_Music* music, long long firstMixerSample, long long
     }
     if (sinks.rate != kMixerRate) {
         soxr_error_t failure = nullptr;
-        const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+        // No dither: soxr seeds it from the clock, and the same capture must
+        // give the same bytes every time; rounding alone keeps the noise
+        // far below the music's own.
+        soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+        io.flags |= SOXR_NO_DITHER;
         const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
         resampler = soxr_create(kMixerRate, sinks.rate, kChannels, &failure, &io, &quality, nullptr);
         if (resampler == nullptr || failure != nullptr) {
@@ -208,7 +213,7 @@ void SoundCapture::deliver(const Uint8* bytes, long long frames)
                 wavError = errno;
             }
         }
-        if (pipeFd.load() >= 0 && pipeError.load() == 0 && !writeAll(pipeFd.load(), bytes, size)) {
+        if (pipeFd.load() >= 0 && pipeError.load() == 0 && !sendToFfmpeg(pipeFd.load(), bytes, size)) {
             pipeError = errno;
         }
         keptFrames += count;
@@ -306,7 +311,7 @@ bool SoundCapture::finish(int stallSeconds, const std::function<void(double)>& r
         if (complete && wavError.load() == 0) {
             finalFileBytes = headerBytes + plannedFrames * kBytesPerSampleFrame;
         }
-        stopping::clearWav();
+        stopping::clearWav(keptFrames.load() < plannedFrames);
         const bool closed = close(wavFd) == 0;
         const int closeError = errno;
         wavFd = -1;

@@ -4,9 +4,11 @@
 // span go to a WAV file (signed 16-bit, stereo) and to a video's sound pipe,
 // so the sound lines up with frames drawn at the same ticks.
 //
-// The mixer plays at 22050 Hz. Any other rate is made from that by libsoxr,
-// a band-limited resampler, at its high-quality setting; 22050 Hz is the
-// mixer's own output, sample for sample.
+// The mixer plays at 22050 Hz. Any other rate is made from that by soxr,
+// a band-limited resampler, at its high-quality setting and without dither,
+// built from third_party/ the same way on every system, so a span gives the
+// same bytes every time and everywhere; 22050 Hz is the mixer's own output,
+// sample for sample.
 //
 // A WAV file holds at most 4 GiB of samples in its 32-bit sizes (a little
 // over 13.5 hours at 22050 Hz, 6.2 at 48000); a longer span is written as
@@ -91,6 +93,9 @@ public:
     bool rf64() const { return largeFile; }
     // Sample frames written (at the sinks' rate), and planned for the span.
     long long samplesWritten() const { return keptFrames.load(); }
+    // Sample frames the finished file holds (its header says so): fewer than
+    // written when the capture was cut short after they were.
+    long long samplesInFile() const { return (finalFileBytes - headerBytes) / kBytesPerSampleFrame; }
     long long samplesPlanned() const { return plannedFrames; }
 
 private:

@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(g++ cmake make pkg-config patch
-          libsdl1.2-dev libsdl-image1.2-dev libsdl-mixer1.2-dev libsdl-ttf2.0-dev libpng-dev libsoxr-dev libsdl1.2-compat
+          libsdl1.2-dev libsdl-image1.2-dev libsdl-mixer1.2-dev libsdl-ttf2.0-dev libpng-dev libsdl1.2-compat
           fonts-liberation xvfb x11-xkb-utils xauth xdotool imagemagick)
 web=(emscripten nodejs node-acorn chromium python3)
 windows=(mingw-w64 wine wine64 ccache zip)

@@ -261,6 +261,58 @@ TEST(CaptureOptionsTest, EachMistakeHasItsOwnLine)
 
 // --- Output files --------------------------------------------------------------------
 
+// ffmpeg reads an option by its name before any ':' (a stream specifier),
+// after a '/' that loads the value from a file: every spelling of a filter
+// or of an early end is refused by that name, and options that only share
+// the beginning pass.
+TEST(CaptureOptionsTest, EverySpellingOfAFilterOrAnEarlyEndIsRefusedByItsName)
+{
+    const std::string filters = " would replace the colour conversion that the video's tags describe; give the filters with --video-filter FILTERS";
+    const std::string cuts = " would cut the video short; the span is set with --start and --duration";
+    struct Case {
+        std::string args;
+        std::string refused; // the word named, or empty when the arguments pass
+        const std::string* why;
+    };
+    const Case cases[] = {
+        {"-vf hflip", "-vf", &filters},
+        {"-vf:0 hflip", "-vf:0", &filters},
+        {"-vf:v:0 hflip", "-vf:v:0", &filters},
+        {"-filter null", "-filter", &filters},
+        {"-filter:0 null", "-filter:0", &filters},
+        {"-filter:v hflip", "-filter:v", &filters},
+        {"-filter:a volume=2", "-filter:a", &filters},
+        {"-filter_script f.txt", "-filter_script", &filters},
+        {"-filter_script:v f.txt", "-filter_script:v", &filters},
+        {"-filter_complex [0:v]hflip", "-filter_complex", &filters},
+        {"-filter_complex_script f.txt", "-filter_complex_script", &filters},
+        {"-lavfi hflip", "-lavfi", &filters},
+        {"-/filter f.txt", "-/filter", &filters},
+        {"-/vf:0 f.txt", "-/vf:0", &filters},
+        {"-/filter_complex f.txt", "-/filter_complex", &filters},
+        {"-crf 20 -t 0.5", "-t", &cuts},
+        {"-t:v 1", "-t:v", &cuts},
+        {"-to 3", "-to", &cuts},
+        {"-ss 1", "-ss", &cuts},
+        {"-frames 10", "-frames", &cuts},
+        {"-frames:v 10", "-frames:v", &cuts},
+        {"-frames:a:0 10", "-frames:a:0", &cuts},
+        {"-vframes 10", "-vframes", &cuts},
+        {"-aframes 10", "-aframes", &cuts},
+        {"-fs 1000000", "-fs", &cuts},
+        {"-shortest", "-shortest", &cuts},
+        {"-timelimit 5", "-timelimit", &cuts},
+        // Names that only begin like those, values, and other options pass.
+        {"-af volume=0.5 -filter_complex_threads 2 -filter_threads 2", "", nullptr},
+        {"-crf 20 -tag:v avc1 -metadata title=-t -threads 2 -tune film", "", nullptr},
+        {"-metadata comment=-vf -c:a aac -b:a 192k", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string wanted = c.refused.empty() ? "" : "--video-args: " + c.refused + *c.why;
+        EXPECT_EQ(wanted, parse({"--duration", "1", "--video", "a.mp4", "--video-args", c.args}).error) << "--video-args '" << c.args << "'";
+    }
+}
+
 TEST(OutputFilesTest, OnlyNumberedFramesCountAsFrames)
 {
     // --overwrite removes these and nothing else from a frames folder.
@@ -312,6 +364,20 @@ TEST(VideoOutputTest, LevelsAndReferencesThatHardwareDecodersPlay)
     EXPECT_EQ(3, h264References(42, 1920, 1080 * 4 / 3, 16)) << "a level's buffer bounds the references";
 }
 
+// x264 takes one and a half threads a core, each holding frames of its own;
+// the bound keeps 2160p inside its memory on a machine of many cores, and
+// never raises the count on a small one.
+TEST(VideoOutputTest, EncoderThreadsAreOneAndAHalfACoreUpToTheBound)
+{
+    const struct {
+        unsigned cores;
+        unsigned threads;
+    } cases[] = {{0, 1}, {1, 1}, {2, 3}, {3, 4}, {4, 4}, {16, 4}, {128, 4}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.threads, encoderThreads(c.cores)) << "on " << c.cores << " cores";
+    }
+}
+
 TEST(VideoOutputTest, TheCommandLineAsksForWhatUploadsWant)
 {
     VideoSettings settings;
@@ -340,7 +406,7 @@ TEST(VideoOutputTest, TheCommandLineAsksForWhatUploadsWant)
         << "the user's filters run before the colour conversion, which stays";
     EXPECT_EQ("bt709", after("-colorspace"));
     EXPECT_EQ("20", after("-crf")) << "the user's options come last, so they win";
-    EXPECT_EQ("show.mp4", args.back());
+    EXPECT_EQ("file:show.mp4", args.back()) << "the output is a file of that very name, never an option or a protocol";
 
     settings.quality = VideoQuality::Master;
     const std::vector<std::string> master = VideoOutput::commandLine(settings, 3, 4);
@@ -741,6 +807,30 @@ TEST_F(SpanPlayerTest, LiveCapturesAreTheFramesOfAProgramRunningFlatOut)
     ASSERT_EQ(2u, drawn.size());
     for (int i = 0; i < 2; ++i) {
         EXPECT_TRUE(drawn[i].pixels == captured[i].pixels) << "frame " << i * 2 << " differs from the program's";
+    }
+}
+
+TEST_F(SpanPlayerTest, LiveFramesOnThePanesOwnStepsAreTheProgramsToo)
+{
+    // A program running flat out steps the panes at ticks 11, 22, 33, ...
+    // (at most once every 11 ms): a frame drawn at such a tick shows the
+    // step made in its own pass, not one made before it. At 1000 fps from
+    // 1320 (11 x 120) to 1331 (11 x 121) every frame is captured, those two
+    // and the ten between them.
+    FrameSpan span;
+    span.startMs = 1320;
+    span.durationMs = 12;
+    span.fps = 1000;
+    const std::vector<RgbImage> captured = capture(span, [](long long) { return true; });
+    ASSERT_EQ(12u, captured.size());
+    std::vector<Uint32> ticks;
+    for (Uint32 tick = 0; tick <= 1331; ++tick) {
+        ticks.push_back(tick);
+    }
+    const std::vector<RgbImage> drawn = programFrames(ticks, [](Uint32 tick) { return tick >= 1320; });
+    ASSERT_EQ(12u, drawn.size());
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        EXPECT_TRUE(drawn[i].pixels == captured[i].pixels) << "the frame at tick " << 1320 + i << " differs from the program's";
     }
 }
 

@@ -1,7 +1,7 @@
 # The libraries of the Windows build, compiled from third_party/ into the
 # build folder and linked statically, under the names the rest of the
 # project uses for the system's libraries on Linux (PkgConfig::SDL, and
-# PkgConfig::PNG and PkgConfig::SOXR for the capture).
+# PkgConfig::PNG for the capture; soxr is compiled on every system).
 enable_language(C)
 
 # Nothing in the programs is there for another program to call: SDL's headers

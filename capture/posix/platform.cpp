@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <pthread.h>
@@ -24,6 +25,8 @@ sigset_t stopSignals()
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    // A closed terminal: the capture then ends as on SIGTERM, every file consistent.
+    sigaddset(&set, SIGHUP);
     return set;
 }
 
@@ -211,6 +214,27 @@ Ending waitFor(std::intptr_t id, const std::function<void()>& beforeReaped)
 }
 
 void kill(std::intptr_t id) { ::kill(-static_cast<pid_t>(id), SIGKILL); }
+
+long long busyTime(std::intptr_t id)
+{
+    // /proc/PID/stat: the user and system time of all its threads are the
+    // 12th and 13th fields after the name, which ends with the last ')'.
+    std::FILE* stat = std::fopen(("/proc/" + std::to_string(id) + "/stat").c_str(), "r");
+    if (stat == nullptr) {
+        return -1;
+    }
+    char text[1024];
+    const std::size_t got = std::fread(text, 1, sizeof text - 1, stat);
+    std::fclose(stat);
+    text[got] = '\0';
+    const char* after = std::strrchr(text, ')');
+    unsigned long long user = 0;
+    unsigned long long system = 0;
+    if (after == nullptr || std::sscanf(after + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2) {
+        return -1;
+    }
+    return static_cast<long long>(user + system);
+}
 
 std::string findProgram(const std::string& name)
 {

@@ -371,6 +371,19 @@ Ending waitFor(std::intptr_t id, const std::function<void()>& beforeReaped)
 
 void kill(std::intptr_t id) { TerminateProcess(reinterpret_cast<HANDLE>(id), 1); }
 
+long long busyTime(std::intptr_t id)
+{
+    FILETIME created;
+    FILETIME exited;
+    FILETIME kernel;
+    FILETIME user;
+    if (!GetProcessTimes(reinterpret_cast<HANDLE>(id), &created, &exited, &kernel, &user)) {
+        return -1;
+    }
+    const auto ticks = [](const FILETIME& t) { return (static_cast<long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    return ticks(kernel) + ticks(user);
+}
+
 // Where Windows looks for a program: beside this one, then the system's
 // folders, then PATH.
 std::string findProgram(const std::string& name)

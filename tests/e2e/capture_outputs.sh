@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The capture programs' outputs when things go wrong, and the finished video:
 # mistakes that must leave nothing behind, stale frames, a capture stopped by
-# SIGINT or SIGTERM with each kind of output, a full disk for each output
+# SIGINT, SIGTERM or SIGHUP with each kind of output, a full disk for each output
 # (a file size limit: `ulimit -f`; the capture ignores SIGXFSZ, so a write
 # fails with "File too large" as it would with "No space left on device"), the WAV
 # header, and --video checked with ffprobe. Waits by looking, never by time.
@@ -9,7 +9,8 @@ set -u
 source "$(dirname "$0")/program.sh"
 build=$(cd "$1" && pwd)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+held=
+trap '[ -z "$held" ] || kill -KILL "$held" 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
 
 fail() {
@@ -152,6 +153,14 @@ awk -v c="$correlation" 'BEGIN { exit !(c + 0 > 0.9) }' &&
     pass "--audio-rate 48000 is the mixer's sound resampled (correlation $correlation with 22050 Hz)" ||
     fail "--audio-rate 48000 against 22050 Hz: correlation $correlation, expected above 0.9"
 
+# The same span gives the same bytes every time at every rate: the resampler
+# adds no dither (which soxr seeds from the clock) and depends on nothing else.
+for rate in 44100 48000; do
+    run --start 80 --duration 2 --wav "$work/again-$rate-1.wav" --audio-rate $rate
+    run --start 80 --duration 2 --wav "$work/again-$rate-2.wav" --audio-rate $rate
+    check "--audio-rate $rate: two captures in a row, the same bytes" cmp -s "$work/again-$rate-1.wav" "$work/again-$rate-2.wav"
+done
+
 # --- Stopped by a signal -----------------------------------------------------------
 
 # start_capture NAME ARGS...: in the background, standard output to $work/NAME.out;
@@ -239,6 +248,58 @@ if command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null; then
             pass "video: the sound as long as the pictures" || fail "video: sound $audio, pictures $video"
         check "video: the WAV beside it is consistent" wav_consistent "$work/stopped-video.wav"
     fi
+
+    # A closed terminal (SIGHUP) ends a capture as SIGTERM does: its own status
+    # and line, every file consistent, and nothing left in the temporary
+    # folder (ffmpeg's trial), not even by a second SIGHUP during the trial.
+    mkdir "$work/tmp"
+    export TMPDIR=$work/tmp
+    start_capture hup --start 10 --duration 600 --video "$work/hup.mp4" --wav "$work/hup.wav"
+    if wait_for "the video to grow" size_over "$work/hup.mp4" 20000; then
+        stop HUP 129 hup
+        frames=$(probe "$work/hup.mp4" v nb_read_frames)
+        check "SIGHUP: the video plays, with the frames reported ($frames)" test "$frames" = "nb_read_frames=${stopped:-none}"
+        check "SIGHUP: the WAV is consistent" wav_consistent "$work/hup.wav"
+        check "SIGHUP: the WAV holds the sound of those frames" \
+            test "$(le32 "$work/hup.wav" 40)" = $(((((10000 + ${stopped:-0} * 1000 / 60) * 48) - 10000 * 48) * 4))
+        check "SIGHUP: no temporary folder left" test -z "$(ls -A "$work/tmp")"
+    fi
+    # ffmpeg's trial, held in progress by a stand-in for ffmpeg that never
+    # reads (and keeps busy, so the capture's watchdog leaves it be).
+    mkdir "$work/bin"
+    printf '#!/bin/sh\nwhile :; do :; done\n' >"$work/bin/ffmpeg"
+    chmod +x "$work/bin/ffmpeg"
+    saved_path=$PATH
+    export PATH=$work/bin:$PATH
+    start_capture trial --start 10 --duration 600 --video "$work/trial.mp4" --wav "$work/trial.wav"
+    PATH=$saved_path
+    trial_running() { [ -n "$(ls -A "$work/tmp")" ] && [ -n "$(cat /proc/"$pid"/task/*/children 2>/dev/null)" ]; }
+    if wait_for "ffmpeg's trial to start" trial_running; then
+        held=$(cat /proc/"$pid"/task/*/children | tr ' ' '\n' | grep -m1 .)
+        kill -HUP "$pid"
+        sighup_taken() { [ $((0x$(awk '/^ShdPnd:/ { print $2 }' /proc/"$pid"/status) & 1)) = 0 ]; }
+        wait_for "the first SIGHUP to be taken" sighup_taken
+        kill -HUP "$pid"
+        wait "$pid"
+        code=$?
+        [ "$code" = 129 ] && [ "$(tail -n 1 "$work/trial.err")" = "stopped at once by a second SIGHUP" ] &&
+            pass "two SIGHUPs during ffmpeg's trial: status 129, one line" ||
+            fail "two SIGHUPs during ffmpeg's trial: status $code, '$(cat "$work/trial.err")'"
+        check "two SIGHUPs during ffmpeg's trial: no temporary folder left" test -z "$(ls -A "$work/tmp")"
+        check "two SIGHUPs during ffmpeg's trial: no output made" test ! -e "$work/trial.mp4" -a ! -e "$work/trial.wav"
+        # Gone, or a zombie (no command line) until its new parent reaps it; polled, ten minutes at most.
+        ended_process() {
+            local tries=0
+            while [ -n "$(cat /proc/"$1"/cmdline 2>/dev/null)" ]; do
+                [ $tries -ge 3000 ] && return 1
+                sleep 0.2
+                tries=$((tries + 1))
+            done
+        }
+        check "two SIGHUPs during ffmpeg's trial: the trial's ffmpeg is ended" ended_process "$held"
+        held=
+    fi
+    unset TMPDIR
 
     # --- One command to a finished video --------------------------------------------
     run --start 80 --duration 2 --video "$work/show.mp4" --size 1080p --video-args "-metadata title='Glass scroller'"

@@ -4,7 +4,9 @@
 # an output survives a failure, ffmpeg is judged by its status and its file
 # (not by what it prints), bad ffmpeg options leave nothing, a user's filters
 # keep the colour conversion, a file-size limit is reported by file name,
-# every cut output is named, two captures cannot write to one output at once,
+# every cut output is named, an output name means that file and nothing else,
+# an ffmpeg that stops reading is ended, a slow named pipe is waited for,
+# two captures cannot write to one output at once,
 # and a stop (one signal or two) leaves every output consistent with the
 # frames written. Waits by looking, never by time.
 set -u
@@ -18,6 +20,7 @@ cleanup() {
         kill -CONT "$child" 2>/dev/null
         kill -KILL "$child" 2>/dev/null
     done
+    [ -z "${mounted:-}" ] || umount "$mounted"
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -143,6 +146,36 @@ EOF
     pass "--video-filter keeps the BT.709 conversion (coloured pixels $colours levels off)" ||
     fail "--video-filter: status $code, coloured pixels off by '$colours' levels (BT.601 by mistake is about 5)"
 
+# --- Names taken literally ---------------------------------------------------------------
+# An output name is that file and nothing else: not an ffmpeg option, not a
+# protocol; two spellings of one file are one file; a name the system
+# cannot take is refused at the check, before anything starts.
+mkdir "$work/names"
+ln -s "$build/res" "$work/names/res"
+cp "$work/old" "$work/names/x.mp4"
+(cd "$work/names" && timeout 600 "$capture" --start 80 --duration 0.1 --video file:x.mp4 2>"$work/names.err" >/dev/null)
+code=$?
+[ "$code" = 0 ] && [[ $(tail -n 1 "$work/names.err") == *": file:x.mp4 ("*" bytes)" ]] && [ -s "$work/names/file:x.mp4" ] &&
+    cmp -s "$work/old" "$work/names/x.mp4" && pass "--video file:x.mp4 makes that file; x.mp4 is untouched" ||
+    fail "--video file:x.mp4: status $code, '$(cat "$work/names.err")'"
+(cd "$work/names" && timeout 600 "$capture" --start 80 --duration 0.1 --video -x.mp4 2>"$work/names.err" >/dev/null)
+code=$?
+[ "$code" = 0 ] && [[ $(streams "$work/names/-x.mp4") == "audio,"*" video,6 " ]] && pass "--video -x.mp4 makes that file" ||
+    fail "--video -x.mp4: status $code, '$(cat "$work/names.err")', streams '$(streams "$work/names/-x.mp4")'"
+mkdir "$work/names/d"
+expect "two spellings of one file" 2 "--wav and --video name the same file, $work/names/d/s.mp4 and $work/names/d/./s.mp4" \
+    --duration 1 --wav "$work/names/d/s.mp4" --video "$work/names/d/./s.mp4"
+long=$work/names/$(printf 'n%.0s' $(seq 300)).mp4
+expect "a name too long for the system" 2 "--video: cannot write $long: File name too long" --duration 1 --video "$long"
+check "refused names: nothing made" test -z "$(ls -A "$work/names/d")"
+# ffmpeg's own complaint, whatever it was asked to print, and the user's name in it.
+expect "a name ffmpeg finds no format for: its own words" 2 \
+    "--video: ffmpeg could not make $work/names/noext: Unable to find a suitable output format for '$work/names/noext' (status 1)" \
+    --duration 1 --video "$work/names/noext"
+expect "a bad option with -loglevel verbose: the error, not a statistics line" 2 \
+    "--video: ffmpeg could not make $work/names/v.mp4: Unknown encoder 'nonesuch' (status 1)" \
+    --duration 1 --video "$work/names/v.mp4" --video-args "-loglevel verbose -c:v nonesuch"
+
 # --- A file-size limit --------------------------------------------------------------------
 # limited KB ARGS...: the capture with files limited to KB kilobytes (SIGXFSZ left as it is: the capture ignores it).
 limited() {
@@ -163,6 +196,11 @@ limited 100 --start 80 --duration 30 --video "$work/limit/both.mp4" --wav "$work
 [ "$code" = 1 ] && [[ $err == *"$work/limit/both.wav"* ]] && [[ $err == *"$work/limit/both.mp4"* ]] &&
     pass "a size limit under a video and a WAV: both named" || fail "a size limit under two outputs: status $code, '$err'"
 check "a size limit under two outputs: the WAV is consistent" wav_consistent "$work/limit/both.wav"
+# A WAV and a contact sheet on a full disk: the WAV fails, and the line says the sheet is not made.
+limited 100 --start 80 --duration 5 --wav "$work/limit/sheet.wav" --sheet "$work/limit/sheet.png"
+[ "$code" = 1 ] && [[ ${err##*$'\n'} == "cannot write $work/limit/sheet.wav: File too large"*"; no $work/limit/sheet.png: a sheet is made only of a whole capture" ]] &&
+    [ ! -e "$work/limit/sheet.png" ] && pass "a size limit under a WAV and a sheet: both named" ||
+    fail "a size limit under a WAV and a sheet: status $code, '$err'"
 
 # --- Two captures, one output ----------------------------------------------------------
 
@@ -278,6 +316,104 @@ if wait_for "the sound" size_over "$work/twice.wav" 400000; then
         kill -KILL "$pid"
     fi
 fi
+
+# --- A named pipe as the WAV -------------------------------------------------------------
+# Given with --overwrite, a named pipe is written as any pipe is: each write
+# waits for a reader that is slow to read, rather than failing.
+mkfifo "$work/pipe.wav"
+# Held open for reading (and writing, so that opening it never waits) by this shell.
+exec 8<>"$work/pipe.wav"
+start_capture fifo --start 80 --duration 2 --wav "$work/pipe.wav" --overwrite
+writing_waits() { grep -qs pipe_write /proc/"$pid"/task/*/wchan; }
+if wait_for "the capture to wait on the full pipe" writing_waits; then
+    head -c 176444 <&8 >"$work/from-pipe.wav"
+    wait "$pid"
+    code=$?
+    [ "$code" = 0 ] && [ "$(stat -c %s "$work/from-pipe.wav")" = 176444 ] &&
+        pass "a slow reader of a named pipe gets the whole WAV, status 0" ||
+        fail "a slow reader of a named pipe: status $code, $(stat -c %s "$work/from-pipe.wav") of 176444 bytes, '$(cat "$work/fifo.err")'"
+fi
+exec 8<&-
+
+# --- An ffmpeg that stops reading ---------------------------------------------------------
+# Whatever keeps ffmpeg from writing (a device that is always full, a full
+# disk, a file-size limit), it stops reading while the capture still sends
+# it pictures: the capture notices, shows what ffmpeg said, removes only the
+# file it made itself and ends with status 1.
+mkdir "$work/hang"
+if mknod "$work/hang/full.mp4" c 1 7 2>/dev/null; then
+    run --duration 1 --overwrite --video "$work/hang/full.mp4"
+    [ "$code" = 1 ] && [[ ${err##*$'\n'} == "--video: ffmpeg could not make $work/hang/full.mp4: "*"No space left on device"* ]] &&
+        pass "a video into a device that is always full: status 1, ffmpeg's complaint" ||
+        fail "a video into a device that is always full: status $code, '$err'"
+    check "a video into a device that is always full: the node stays" test -c "$work/hang/full.mp4"
+    # One SIGINT is enough, whatever ffmpeg is doing.
+    start_capture hang-stop --duration 600 --overwrite --video "$work/hang/full.mp4" --wav "$work/hang/stop.wav"
+    # Once a frame is taken: its sound is in the WAV, past the first block that goes ahead.
+    if wait_for "the first frame" size_over "$work/hang/stop.wav" $((44 + 4096)); then
+        kill -INT "$pid"
+        if ended "$pid"; then
+            wait "$pid"
+            code=$?
+            [[ $code = 1 || $code = 130 ]] && [[ $(tail -n 1 "$work/hang-stop.err") == *"$work/hang/full.mp4"* ]] &&
+                pass "one SIGINT ends a capture whose ffmpeg cannot write (status $code)" ||
+                fail "one SIGINT into a full device: status $code, '$(cat "$work/hang-stop.err")'"
+            check "one SIGINT into a full device: the WAV is consistent" wav_consistent "$work/hang/stop.wav"
+        else
+            fail "one SIGINT did not end a capture whose ffmpeg cannot write"
+            kill -KILL "$pid"
+        fi
+    fi
+else
+    echo "skip a video into a device node: mknod is not allowed here"
+fi
+# A full disk: a 5 MB tmpfs of its own (root only; skipped elsewhere).
+mkdir "$work/small"
+if mount -t tmpfs -o size=5m glass_capture_test "$work/small" 2>/dev/null; then
+    mounted=$work/small
+    run --duration 30 --quality master --video "$work/small/master.mp4" --wav "$work/small/master.wav"
+    [ "$code" = 1 ] && [[ $err == *"$work/small/master.mp4"*"No space left on device"* ]] &&
+        pass "a master video on a full disk: status 1, ffmpeg's complaint" || fail "a master video on a full disk: status $code, '$err'"
+    check "a master video on a full disk: the unfinished video is removed" test ! -e "$work/small/master.mp4"
+    check "a master video on a full disk: the WAV is consistent" wav_consistent "$work/small/master.wav"
+    umount "$work/small" && mounted=
+    # Frames and their sound on a full disk: the WAV holds the sound of the
+    # frames there are, and the line says how much that is.
+    if mount -t tmpfs -o size=5m glass_capture_test "$work/small" 2>/dev/null; then
+        mounted=$work/small
+        run --duration 30 --frames "$work/small/frames" --wav "$work/small/sound.wav"
+        pngs=$(ls "$work/small/frames" | wc -l)
+        samples=$(((pngs * 1000 / 60) * 22050 / 1000))
+        seconds=$(awk -v s="$samples" 'BEGIN { printf "%.3f", s / 22050 }')
+        # Whichever of the two writes first finds the disk full fails; the other is cut short by it.
+        if [[ ${err##*$'\n'} == "cannot write $work/small/frames/"* ]]; then
+            [ "$code" = 1 ] && [[ ${err##*$'\n'} == *"No space left on device"*"; $work/small/sound.wav holds $seconds s of 30.000 s of sound" ]] &&
+                pass "frames and a WAV on a full disk: the line tells the $seconds s the WAV holds" ||
+                fail "frames and a WAV on a full disk: status $code, '$err' ($pngs frames, $seconds s)"
+            check "frames and a WAV on a full disk: the WAV holds the sound of the $pngs frames" \
+                test "$(le32 "$work/small/sound.wav" 40)" = $((samples * 4))
+        else
+            [ "$code" = 1 ] && [[ ${err##*$'\n'} == "cannot write $work/small/sound.wav: No space left on device"*"$work/small/frames holds $pngs of 1800 frames" ]] &&
+                pass "frames and a WAV on a full disk, the WAV first: both named" ||
+                fail "frames and a WAV on a full disk: status $code, '$err' ($pngs frames)"
+        fi
+        check "frames and a WAV on a full disk: the WAV is consistent" wav_consistent "$work/small/sound.wav"
+        umount "$work/small" && mounted=
+    fi
+else
+    echo "skip a full disk: mounting a tmpfs is not allowed here"
+fi
+limited 4096 --duration 30 --quality master --video "$work/limit/master.mp4"
+[ "$code" = 1 ] && [[ ${err##*$'\n'} == "--video: ffmpeg could not make $work/limit/master.mp4: "*"File too large"* ]] &&
+    [ ! -e "$work/limit/master.mp4" ] && pass "a master video past a 4 MB size limit: File too large, named, removed" ||
+    fail "a master video past a 4 MB size limit: status $code, '$err'"
+# An option that ends ffmpeg's output early would leave it waiting: refused, nothing made.
+for cut in "-t 0.5" "-frames:v 10" "-fs 100000"; do
+    expect "--video-args '$cut' is refused" 2 \
+        "--video-args: ${cut%% *} would cut the video short; the span is set with --start and --duration" \
+        --duration 1 --video "$work/cut.mp4" --video-args "$cut"
+done
+check "a refused early end: no video" test ! -e "$work/cut.mp4"
 
 echo "$failures failures"
 [ "$failures" -eq 0 ]

@@ -14,7 +14,8 @@
 #     also in a folder whose name is not ASCII;
 #   - a capture started from another folder finds res/ beside it;
 #   - a capture of both editions (frames, WAV, raw frames on standard output,
-#     to a file and through a pipe) the same bytes as the native capture's;
+#     to a file and through a pipe) the same bytes as the native capture's,
+#     and WAVs resampled to 44100 and 48000 Hz the same bytes too;
 #     Ctrl-C ending a capture as SIGINT does on Linux; a WAV written into a
 #     folder whose name is not ASCII; --raw into NUL, and into a pipe whose
 #     reader goes away;
@@ -274,6 +275,15 @@ for edition in en tr; do
     [ ! -e "$pkg/stdout.txt" ] || fail "the capture wrote stdout.txt"
 done
 echo "compared 30 frames, a WAV and 5 raw frames of each edition"
+# The resampled sound as well: the same soxr code, compiled alike, without dither.
+for rate in 44100 48000; do
+    (cd "$native" && ./glass_capture_en --start 8 --duration 3 --audio-rate $rate --wav "$work/native-$rate.wav" 2>/dev/null) ||
+        fail "the native $rate Hz capture failed"
+    (cd "$pkg" && wine glass_capture_en.exe --start 8 --duration 3 --audio-rate $rate --wav "sound-$rate.wav" 2>"$work/errors-$rate") ||
+        fail "the $rate Hz capture under Wine failed: $(head -c 300 "$work/errors-$rate")"
+    cmp -s "$work/native-$rate.wav" "$pkg/sound-$rate.wav" || fail "the $rate Hz WAV differs from the native capture's"
+done
+echo "compared the WAVs at 44100 and 48000 Hz"
 
 echo "--- started from another folder"
 # The data is read from beside the program when the working folder has none;

@@ -1,5 +1,6 @@
-/* soxr's build configuration for the Windows build: the plain C
-   resamplers only, no SIMD, no FFmpeg FFT, no OpenMP. */
+/* soxr's build configuration, the same on every system: the plain C
+   resamplers only, no SIMD, no FFmpeg FFT, no OpenMP, so that one code
+   path makes the same sound everywhere. */
 #if !defined soxr_config_included
 #define soxr_config_included
 
