@@ -96,6 +96,8 @@ foreach(trace ${TRACES})
 endforeach()
 
 if(problems)
+  # An unnamed archive is met once per member taken from it: said once.
+  list(REMOVE_DUPLICATES problems)
   list(JOIN problems "\n  " problems)
   message(FATAL_ERROR "The licences of the ${KIND} download do not match what its programs link:\n  ${problems}")
 endif()

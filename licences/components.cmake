@@ -175,7 +175,7 @@ glass_component(gcc_runtime
   NAME "GCC runtime libraries (libstdc++, libgcc)"
   VERSION "linux=10.2.1 (Debian 11's gcc-10)" "deb=10.2.1 (Debian 11's gcc-10)"
   LICENCE "GNU GPL 3 with the GCC Runtime Library Exception 3.1"
-  FILES gcc-12-copyright.txt GPL-3.txt
+  FILES gcc-10-copyright.txt GPL-3.txt
   SOURCE "not in the archive: Debian's source package gcc-10"
   UPSTREAM "gcc.gnu.org; Debian's source package gcc-10 (deb.debian.org/debian/pool/main/g/gcc-10/)"
   KINDS linux deb

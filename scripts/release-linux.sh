@@ -71,6 +71,17 @@ glibc=$(for program in "${programs[@]}"; do objdump -T "$build/tree/$program"; d
     grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -Vu | tail -n 1)
 echo "The programs need glibc $glibc or newer"
 
+# What each program linked (the linker's trace, recorded by the build), held
+# against what the notices of both downloads credit: a library linked but not
+# credited, or credited but not linked, stops the packing and is named.
+traces=
+for program in "${programs[@]}"; do
+    traces+="$build/tree/links/$program.txt|"
+done
+for kind in linux deb; do
+    cmake -DKIND="$kind" -DTRACES="${traces%|}" -P licences/check_links.cmake
+done
+
 # licences KIND DIR [SUB-FOLDER]: LICENSES.txt and the licence texts of
 # everything built into the programs, from the project's one list.
 licences() {

@@ -41,6 +41,23 @@ set(linux_show
   "(libglass_mikmod.a)mplayer.c.o" "(${gcc}/libstdc++.a)functexcept.o" "(${gcc}/libgcc.a)_muldi3.o"
   "/lib/x86_64-linux-gnu/libm.so.6" "/lib/x86_64-linux-gnu/libc.so.6" "/usr/lib/x86_64-linux-gnu/libc_nonshared.a"
   "/lib64/ld-linux-x86-64.so.2" "/usr/lib/x86_64-linux-gnu/crtn.o")
+# The capture as Debian 11's linker names its files in the release chroot:
+# the C library's start files and linker scripts through the GCC folder.
+set(linux_capture
+  "${gcc}/../../../x86_64-linux-gnu/Scrt1.o" "${gcc}/../../../x86_64-linux-gnu/crti.o" "${gcc}/crtbeginS.o"
+  "CMakeFiles/glass_capture_en.dir/capture_main.cpp.o" "../CMakeFiles/demo_en.dir/demo/edition_binding_en.cpp.o"
+  "(libcapture_core.a)wav_capture.cpp.o" "(../libglass_png.a)png.c.o" "(../libglass_soxr.a)soxr.c.o"
+  "(../libdemo.a)refraction.cpp.o" "(../libtoolkit.a)media.cpp.o" "(../libeditions.a)edition_en.cpp.o"
+  "(../libglass_sdl_image.a)IMG.c.o" "(../libglass_sdl_ttf.a)SDL_ttf.c.o" "(../libglass_freetype.a)ftbase.c.o"
+  "(../libglass_zlib.a)crc32.c.o" "(../libglass_sdl_mixer.a)mixer.c.o" "(../libglass_mikmod.a)virtch2.c.o"
+  "(../libglass_sdl.a)SDL_x11dyn.c.o" "${gcc}/../../../x86_64-linux-gnu/libpthread.so"
+  "${gcc}/../../../x86_64-linux-gnu/libdl.so" "(${gcc}/libstdc++.a)eh_throw.o" "${gcc}/../../../x86_64-linux-gnu/libm.so"
+  "/lib/x86_64-linux-gnu/libm.so.6" "/lib/x86_64-linux-gnu/libmvec.so.1" "(${gcc}/libgcc.a)cpuinfo.o"
+  "(${gcc}/libgcc_eh.a)unwind-dw2.o" "${gcc}/../../../x86_64-linux-gnu/libc.so" "/lib/x86_64-linux-gnu/libc.so.6"
+  "(/usr/lib/x86_64-linux-gnu/libc_nonshared.a)elf-init.oS" "/lib64/ld-linux-x86-64.so.2" "${gcc}/crtendS.o"
+  "${gcc}/../../../x86_64-linux-gnu/crtn.o")
+set(linux_capture_without_soxr ${linux_capture})
+list(REMOVE_ITEM linux_capture_without_soxr "(../libglass_soxr.a)soxr.c.o")
 set(emsdk /usr/share/emscripten/cache/sysroot/lib/wasm32-emscripten)
 set(web_page
   "CMakeFiles/glass_show_en.dir/__/demo/main.cpp.o" "libweb_glue.a(present.c.o)" "libdemo.a(refraction.cpp.o)"
@@ -53,6 +70,9 @@ set(cases
   "Windows capture, as built|windows|glass_capture_en|windows_capture||"
   "Linux show, system libraries not credited|linux|glass_scroller_tr|linux_show||"
   "the .deb's show|deb|glass_scroller_tr|linux_show||"
+  "Linux capture, paths as Debian 11's linker prints them|linux|glass_capture_en|linux_capture||"
+  "the .deb's capture|deb|glass_capture_en|linux_capture||"
+  "a Linux capture without soxr|linux|glass_capture_en|linux_capture_without_soxr||the linux notices credit soxr (soxr) in the capture, but glass_capture_en does not link it"
   "the page, in lld's format|web|glass_show_en|web_page||"
   "a new library linked later|windows|glass_scroller_en|windows_show|(libglass_ogg.a)vorbisfile.c.obj|glass_scroller_en links libglass_ogg.a, which no record"
   "an uncredited component in one program|windows|glass_scroller_en|windows_show|(libglass_soxr.a)soxr.c.obj|glass_scroller_en links soxr (soxr), which the windows notices do not credit in the show"
