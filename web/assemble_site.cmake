@@ -69,8 +69,8 @@ execute_process(COMMAND ${CMAKE_COMMAND} -DKIND=web -DOUT=${SITE} -DTEXTS=licenc
 file(READ ${PAGE}/index.html page)
 file(READ ${PAGE}/show.css style)
 file(READ ${PAGE}/boot.js boot)
-set(edition "window.glassEdition = {\n  code: \"${EDITION}\",\n  name: \"${EDITION_NAME}\",\n  version: \"${VERSION}\",\n"
-            "  files: {\n${sizes}  },\n};\n")
+set(edition "window.glassEdition = {\n  code: \"${EDITION}\",\n  name: \"${EDITION_NAME}\",\n")
+string(APPEND edition "  version: \"${VERSION}\",\n  files: {\n${sizes}  },\n};\n")
 function(inline reference inside)
   string(FIND "${page}" "${reference}" found)
   if(found EQUAL -1)
