@@ -24,7 +24,9 @@
   // A module of one vector instruction tells which this browser takes.
   const VECTOR_PROBE = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1, 8, 0, 65, 0,
     253, 15, 253, 98, 11]);
-  const VECTORS = new URLSearchParams(location.search).get("simd") !== "0" && WebAssembly.validate(VECTOR_PROBE);
+  // A browser without WebAssembly at all is told so below, in its own line.
+  const VECTORS = new URLSearchParams(location.search).get("simd") !== "0" && typeof WebAssembly === "object" &&
+    WebAssembly.validate(VECTOR_PROBE);
   const WASM = VECTORS ? "glass_show.wasm.gz" : "glass_show_plain.wasm.gz";
   const OTHER_WASM = VECTORS ? "glass_show_plain.wasm.gz" : "glass_show.wasm.gz";
   // Fetched gz'ed, unpacked into the program's files under their own names.
