@@ -360,8 +360,9 @@ g++ -std=c++17 -O1 -pthread -o "$stand_in/ffmpeg" tests/windows/fake_ffmpeg.cpp
     wine glass_capture_en.exe --start 5 --duration 1 --fps 30 --video show.mp4 2>"$work/video-errors")
 status=$?
 [ "$status" = 0 ] || fail "--video under Wine ended with status $status: $(head -c 300 "$work/video-errors")"
-# The same arguments, pipes 3 and 4 included, and the same bytes on each; only the file's name differs.
-if ! diff <(sed "s|^$work/native.mp4\$|show.mp4|" "$work/native-ffmpeg.txt") \
+# The same arguments, pipes 3 and 4 included, and the same bytes on each; only the file's name differs
+# (ffmpeg is handed it as file:NAME, so that it can only mean that file).
+if ! diff <(sed "s|^file:$work/native.mp4\$|file:show.mp4|" "$work/native-ffmpeg.txt") \
     <(tr -d '\r' <"$pkg/ffmpeg-log.txt" 2>/dev/null) >"$work/video-diff"; then
     fail "--video under Wine: the stand-in saw another command line or byte count: $(head -c 600 "$work/video-diff")"
 fi
