@@ -59,10 +59,16 @@ mkdir -p "$chroot_dir/src" "$chroot_dir/build"
 mount --bind "$root" "$chroot_dir/src" && mounts+=("$chroot_dir/src")
 mount -o remount,bind,ro "$chroot_dir/src"
 mount --bind "$build/tree" "$chroot_dir/build" && mounts+=("$chroot_dir/build")
-GLASS_CHROOT_ENV=(SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH")
+# The compiled objects outlive the build folder: a fresh clone compiles only
+# what changed. The source and build folders are always /src and /build, so
+# every clone's compiler calls are the same and the objects the same bytes.
+mkdir -p "$glass_chroot_ccache" "$chroot_dir/ccache"
+mount --bind "$glass_chroot_ccache" "$chroot_dir/ccache" && mounts+=("$chroot_dir/ccache")
+GLASS_CHROOT_ENV=(SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH" CCACHE_DIR=/ccache)
 in_chroot "$chroot_dir" bash -c '
     set -e
-    cmake -S /src -B /build -DGLASS_VENDORED=ON -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake -S /src -B /build -DGLASS_VENDORED=ON -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
     cmake --build /build -j"$(nproc)" --target glass_scroller_en glass_scroller_tr glass_capture_en glass_capture_tr resources'
 unmount_all
 

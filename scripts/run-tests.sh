@@ -61,12 +61,15 @@ build() {
 }
 
 # suite NAME DIR [ENVIRONMENT...]: runs every test of DIR; remembers a failure.
+# The tests run side by side, as many as there are processors: none of them
+# takes a fixed display number, port or file (each Xvfb picks a free number,
+# each temporary folder is its own), and none assumes how fast it runs.
 failed=()
 suite() {
     local name=$1 dir=$2
     shift 2
     echo "=== $name"
-    if ! (cd "$dir" && env "$@" ctest --output-on-failure --no-tests=error); then
+    if ! (cd "$dir" && env "$@" ctest --output-on-failure --no-tests=error -j"$(nproc)"); then
         failed+=("$name")
     fi
 }

@@ -2,25 +2,31 @@
 # stop_virtual_display. Sourced by the demo runner and the end-to-end tests.
 
 start_virtual_display() {
-    local n
-    for n in $(seq 90 250); do
-        [ -e "/tmp/.X${n}-lock" ] || [ -e "/tmp/.X11-unix/X${n}" ] && continue
-        Xvfb ":${n}" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-        VIRTUAL_DISPLAY_PID=$!
-        export DISPLAY=":${n}"
-        local tries
-        for tries in $(seq 1 50); do
-            if xdotool getdisplaygeometry >/dev/null 2>&1; then
-                return 0
-            fi
-            if ! kill -0 "$VIRTUAL_DISPLAY_PID" 2>/dev/null; then
-                break # lost the race for this number; try the next
-            fi
-            sleep 0.1
-        done
-        kill "$VIRTUAL_DISPLAY_PID" 2>/dev/null
-        wait "$VIRTUAL_DISPLAY_PID" 2>/dev/null
+    # Xvfb picks the number itself (-displayfd) and writes it once it is
+    # ready for clients: two starts at once (tests run side by side) can
+    # never end up on one server, as they could when each of them looked
+    # for a free number and then raced for it.
+    local said tries n
+    said=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$said" >/dev/null 2>&1 &
+    VIRTUAL_DISPLAY_PID=$!
+    for tries in $(seq 1 1200); do
+        n=$(head -n 1 "$said")
+        if [[ $n =~ ^[0-9]+$ ]] && [ "$(wc -l <"$said")" -ge 1 ]; then
+            rm -f "$said"
+            export DISPLAY=":${n}"
+            for tries in $(seq 1 1200); do
+                xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+                kill -0 "$VIRTUAL_DISPLAY_PID" 2>/dev/null || break
+                sleep 0.1
+            done
+            break
+        fi
+        kill -0 "$VIRTUAL_DISPLAY_PID" 2>/dev/null || break
+        sleep 0.1
     done
+    rm -f "$said"
+    stop_virtual_display
     echo "could not start a virtual display (is xvfb installed?)" >&2
     return 1
 }

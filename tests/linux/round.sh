@@ -43,18 +43,7 @@ done
 # The clean chroot: the minbase one with the two libraries the .deb depends
 # on, made once and kept beside it (named by the same key and this list).
 run_packages=(libx11-6 libxext6)
-clean=$glass_chroot_cache/$glass_suite-run-$glass_chroot_key-$(echo "${run_packages[*]}" | sha256sum | cut -c1-8)
-base=$(minbase_chroot)
-(
-    flock 9
-    if [ ! -d "$clean" ]; then
-        rm -rf "$clean.part"
-        cp -a "$base" "$clean.part"
-        in_chroot "$clean.part" apt-get install -y -qq --no-install-recommends "${run_packages[@]}" >&2
-        in_chroot "$clean.part" apt-get clean
-        mv "$clean.part" "$clean"
-    fi
-) 9>"$glass_chroot_cache/lock"
+clean=$(derived_chroot run "${run_packages[@]}") || exit 1
 
 # This round's own copy of it, with /proc, /dev and the X server's socket
 # folder mounted for as long as the round runs.

@@ -4,7 +4,9 @@
 # unpacks it into an empty folder, checks that it holds every file committed
 # at HEAD (when run from a clone) and nothing else, and configures and builds
 # the programs there with -DBUILD_TESTING=OFF in a network namespace of its
-# own (unshare --net), so that anything fetched at build time fails.
+# own (unshare --net), so that anything fetched at build time fails. The
+# compiler cache (scripts/compiler-cache.sh) serves what an earlier build of
+# the same sources compiled.
 set -euo pipefail
 archive=$(realpath "$1")
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -36,7 +38,11 @@ if ! "${offline[@]}" true 2>/dev/null; then
     echo "no network namespace here (unshare --net): building with the network"
     offline=()
 fi
-if ! "${offline[@]}" bash -c "cd '$work/$folder' && cmake -S . -B build -DBUILD_TESTING=OFF >'$work/build.log' 2>&1 &&
+# The archive's own compiler cache script: what the tree compiled before is
+# taken from the cache (keyed by the preprocessed source, read from the
+# unpacked files), the rest is compiled here.
+if ! "${offline[@]}" bash -c "cd '$work/$folder' && source scripts/compiler-cache.sh &&
+    cmake -S . -B build -DBUILD_TESTING=OFF \"\${GLASS_COMPILER_CACHE[@]}\" >'$work/build.log' 2>&1 &&
     cmake --build build -j2 >>'$work/build.log' 2>&1"; then
     tail -n 30 "$work/build.log"
     fail "the unpacked source does not build offline"
