@@ -69,14 +69,15 @@ step "The page (build-web/)"
 if [ ! -f build-web/CMakeCache.txt ]; then
     # The page takes its data files from a native build: one already built
     # (GLASS_RELEASE_NATIVE), else one of the programs alone.
+    source scripts/compiler-cache.sh
     native=${GLASS_RELEASE_NATIVE:-}
     if [ -z "$native" ]; then
         native=build-release-native
-        cmake -S . -B "$native" -DBUILD_TESTING=OFF >/dev/null
+        cmake -S . -B "$native" -DBUILD_TESTING=OFF "${GLASS_COMPILER_CACHE[@]}" >/dev/null
         cmake --build "$native" -j"$(nproc)" >/dev/null
     fi
     (export NODE_PATH=/usr/share/nodejs &&
-        emcmake cmake -S web -B build-web -DGLASS_NATIVE_BUILD="$root/$native" >/dev/null)
+        emcmake cmake -S web -B build-web -DGLASS_NATIVE_BUILD="$root/$native" "${GLASS_COMPILER_CACHE[@]}" >/dev/null)
 fi
 NODE_PATH=/usr/share/nodejs cmake --build build-web -j"$(nproc)" >"$stage/web.log" 2>&1 || {
     tail -n 30 "$stage/web.log"

@@ -110,10 +110,12 @@ fi
 if wants web; then
     round web
     echo "=== web"
-    # The web build takes the data files, texts and music from the native build.
+    # The web build takes the data files, texts and music from the native
+    # build. ccache serves emcc as it serves gcc: each of its calls costs
+    # seconds of Python and clang, a hit a fraction of one.
     rm -rf build-web
     if ! (export NODE_PATH=/usr/share/nodejs &&
-        emcmake cmake -S web -B build-web -DGLASS_NATIVE_BUILD="$PWD/$native" >/dev/null &&
+        emcmake cmake -S web -B build-web -DGLASS_NATIVE_BUILD="$PWD/$native" "${GLASS_COMPILER_CACHE[@]}" >/dev/null &&
         cmake --build build-web -j"$(nproc)" >/dev/null &&
         python3 tests/web/web_test.py build-web "$native"); then
         failed+=("web")

@@ -14,6 +14,10 @@ bash scripts/install-deps.sh --windows
 build=build-windows
 mkdir -p "$build"
 export WINEPREFIX="${WINEPREFIX:-$PWD/$build/wine}" WINEDEBUG="${WINEDEBUG:--all}"
+if [ ! -d "$WINEPREFIX" ]; then
+    source scripts/wine_prefix.sh
+    new_wine_prefix "$WINEPREFIX"
+fi
 source scripts/compiler-cache.sh
 if [ ! -f "$build/CMakeCache.txt" ] || [ $# -gt 0 ]; then
     cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=windows/mingw-w64-x86_64.cmake "${GLASS_COMPILER_CACHE[@]}" "$@" >/dev/null

@@ -9,6 +9,8 @@
 # Usage: found_from_anywhere.sh BUILD_DIR
 set -u
 source "$(dirname "$0")/program.sh"
+source "$(dirname "$0")/../support/processes.sh"
+source "$(dirname "$0")/../support/data_files.sh"
 build=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -35,34 +37,11 @@ mkdir -p "$work/empty" "$work/partial" "$work/spoilt"
 cp -r "$build/res" "$work/partial/res" && rm "$work/partial/res/glass2.dat"
 cp -r "$build/res" "$work/spoilt/res" && : >"$work/spoilt/res/zak.dat"
 
-# catches PID: true once the show has its SIGTERM handler.
-catches() {
-    local mask
-    mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$1/status" 2>/dev/null) || return 1
-    [ -n "$mask" ] && [ $(((0x$mask >> 14) & 1)) = 1 ]
-}
-
 # show FOLDER PROGRAM: runs the show in FOLDER; SIGTERM once it catches it
 # (a start-up that fails still ends with its loader's line); sets status, errors.
 show() {
     start_program "$1" "$work/stderr" "$2" w
-    for _ in $(seq 1 600); do
-        kill -0 "$pid" 2>/dev/null || break
-        catches "$pid" && break
-        sleep 0.1
-    done
-    kill -TERM "$pid" 2>/dev/null
-    for _ in $(seq 1 600); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$pid" 2>/dev/null; then
-        echo "hung" >"$work/stderr"
-        kill -KILL "$pid"
-    fi
-    wait "$pid"
-    status=$?
-    errors=$(cat "$work/stderr")
+    signal_when_caught "$pid" TERM "$work/stderr"
 }
 
 check() { # check NAME EXPECTED_STATUS EXPECTED_STDERR
@@ -74,13 +53,13 @@ check() { # check NAME EXPECTED_STATUS EXPECTED_STDERR
     fi
 }
 
-music_line="Music load error! File: res/zak.dat"
+music_line=${loader_line[zak.dat]}
 # working folder | program (links/ holds symbolic links to beside/'s) | status | stderr
 cases=(
     "empty   beside/EDITION                    0 -"
     "empty   root/usr/games/EDITION            0 -"
     "empty   links/EDITION                     0 -"
-    "partial alone/EDITION                     1 Image load error!  File: res/glass2.dat"
+    "partial alone/EDITION                     1 ${loader_line[glass2.dat]}"
     "partial beside/EDITION                    0 -"
     "spoilt  beside/EDITION                    1 $music_line"
     "empty   alone/EDITION                     1 $music_line"

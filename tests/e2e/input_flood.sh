@@ -15,27 +15,9 @@ trap stop_virtual_display EXIT
 flood() {
     local program=$1 presses=$2 what=$3 errors pid window code before=$failures
     errors=$(mktemp)
-    start_program "$build" "$errors" "$build/$program" w
-    if ! window=$(find_demo_window "$pid"); then
-        fail "$program: no window with the caption appeared; stderr: $(head -c 300 "$errors")"
-        kill "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-        return
-    fi
+    in_window "$program" "$errors" || return
     "$build/flood_input" "$window" 500 "$presses"
-    for _ in $(seq 1 "$((limit * 10))"); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$pid" 2>/dev/null; then
-        fail "$program: still running $limit s after Escape in $what: the key was lost or is still queued"
-        kill -KILL "$pid"
-    fi
-    wait "$pid"
-    code=$?
-    [ "$code" = 0 ] || fail "$program: expected status 0 after Escape in $what, got $code"
-    [ ! -s "$errors" ] || fail "$program: wrote to standard error: $(head -c 300 "$errors")"
-    rm -f "$errors"
+    ends_cleanly "$program" "$errors" "Escape in $what" "the key was lost or is still queued"
     [ "$failures" != "$before" ] || echo "ok   $program: Escape in $what ends the run"
 }
 

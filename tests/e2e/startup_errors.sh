@@ -9,6 +9,8 @@
 # Usage: startup_errors.sh BUILD_DIR
 set -u
 source "$(dirname "$0")/program.sh"
+source "$(dirname "$0")/../support/processes.sh"
+source "$(dirname "$0")/../support/data_files.sh"
 build=$(cd "$1" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -17,14 +19,6 @@ export LC_ALL=C
 failures=0
 apart "$build" "$work/programs" glass_scroller_en glass_scroller_tr
 
-# What each file's loader writes when it gives up.
-declare -A line=(
-    [zak.dat]="Music load error! File: res/zak.dat"
-    [bigFont.ttf]="Font load failed! : res/bigFont.ttf"
-    [glass.dat]="Image load error!  File: res/glass.dat"
-    [glass2.dat]="Image load error!  File: res/glass2.dat"
-    [glass3.dat]="Image load error!  File: res/glass3.dat"
-)
 # A valid file of another kind for each: a picture as the music, a picture
 # as the font, the font as a picture, the music as a picture.
 declare -A other=([zak.dat]=glass.dat [bigFont.ttf]=glass.dat [glass.dat]=bigFont.ttf
@@ -80,40 +74,14 @@ spoil() {
     esac
 }
 
-# catches PID SIGNAL: true once the process has a handler for the signal
-# (number 1 to 15). The program sets its own first thing; before that a
-# signal would end it the way it ends any process.
-catches() {
-    local mask
-    mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$1/status" 2>/dev/null) || return 1
-    [ -n "$mask" ] && [ $(((0x$mask >> ($2 - 1)) & 1)) = 1 ]
-}
-
 # run PROGRAM [SIGNAL]: runs it in $work; sets status and errors. It is sent
 # SIGNAL (TERM by default) as soon as it catches it, in the middle of its
 # start-up; a run that fails to start ends with its loader's line all the
 # same, and one that does not end within a minute of the signal is a hang.
 run() {
-    local pid name=${2:-TERM} number
-    number=$(kill -l "$name")
+    local pid
     start_program "$work" "$work/stderr" "$work/programs/$1" w
-    for _ in $(seq 1 600); do
-        kill -0 "$pid" 2>/dev/null || break
-        catches "$pid" "$number" && break
-        sleep 0.1
-    done
-    kill -s "$name" "$pid" 2>/dev/null
-    for _ in $(seq 1 600); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$pid" 2>/dev/null; then
-        echo "hung" > "$work/stderr"
-        kill -KILL "$pid"
-    fi
-    wait "$pid"
-    status=$?
-    errors=$(cat "$work/stderr")
+    signal_when_caught "$pid" "${2:-TERM}" "$work/stderr"
 }
 
 # check NAME PROGRAM EXPECTED_STATUS EXPECTED_STDERR
@@ -133,7 +101,7 @@ for program in glass_scroller_en glass_scroller_tr; do
         spoil "$file" "$how"
         run "$program"
         if [ "$outcome" = fails ]; then
-            check "$how $file" "$program" 1 "${line[$file]}"
+            check "$how $file" "$program" 1 "${loader_line[$file]}"
         else
             check "$how $file (the library accepts it)" "$program" 0 ""
         fi
@@ -151,7 +119,7 @@ done
 
 rm -rf "$work/res"
 run glass_scroller_en
-check "no res folder at all" glass_scroller_en 1 "${line[zak.dat]}"
+check "no res folder at all" glass_scroller_en 1 "${loader_line[zak.dat]}"
 
 echo "$failures failures"
 [ "$failures" -eq 0 ]

@@ -47,13 +47,7 @@ shoot() {
 run() {
     local program=$1 how=$2 pid window geometry name code errors
     errors=$(mktemp)
-    start_program "$build" "$errors" "$build/$program" w
-    if ! window=$(find_demo_window "$pid"); then
-        fail "$program: no window with the caption appeared; stderr: $(head -c 300 "$errors")"
-        kill "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-        return
-    fi
+    in_window "$program" "$errors" || return
     geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/ *Geometry: //p')
     [ "$geometry" = "800x600" ] || fail "$program: expected an 800x600 window, got $geometry"
     place "$program" "$window"
@@ -83,19 +77,7 @@ run() {
     sigterm) kill -TERM "$pid" ;;
     sighup) kill -HUP "$pid" ;;
     esac
-    deadline=$((SECONDS + limit))
-    while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
-        sleep 0.1
-    done
-    if kill -0 "$pid" 2>/dev/null; then
-        fail "$program: still running $limit s after $how"
-        kill -KILL "$pid"
-    fi
-    wait "$pid"
-    code=$?
-    [ "$code" = 0 ] || fail "$program: ended by $how with status $code"
-    [ ! -s "$errors" ] || fail "$program: wrote to standard error: $(head -c 300 "$errors")"
-    rm -f "$errors"
+    ends_cleanly "$program" "$errors" "$how"
     echo "ran  $program, ended by $how"
 }
 

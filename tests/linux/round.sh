@@ -25,6 +25,7 @@ tarball=$out/glass_scroller-$version-linux-x86_64.tar.xz
 package=$out/glass-scroller_${version}_amd64.deb
 source "$root/linux/chroot.sh"
 source "$root/scripts/virtual_display.sh"
+source "$root/tests/support/processes.sh"
 limit=${E2E_WAIT_LIMIT:-300}
 started=$SECONDS
 failures=0
@@ -118,11 +119,10 @@ show() {
     [ $seen = 1 ] || fail "$where: the window showed no text and panes within $limit s"
     xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
     xdotool key Escape
-    deadline=$((SECONDS + limit))
-    while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
-        sleep 0.2
-    done
-    kill -0 "$pid" 2>/dev/null && fail "$where: still running $limit s after Escape" && kill -KILL "$pid"
+    wait_for_end "$pid" "$limit" || {
+        fail "$where: still running $limit s after Escape"
+        kill -KILL "$pid"
+    }
     wait "$pid"
     status=$?
     if [ $status = 0 ] && [ ! -s "$errors" ] && [ $seen = 1 ]; then

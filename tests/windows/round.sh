@@ -30,6 +30,8 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 native=$(cd "$1" && pwd)
 zip=${2:+$(realpath "$2")}
 source "$root/scripts/virtual_display.sh"
+source "$root/tests/support/processes.sh"
+source "$root/tests/support/data_files.sh"
 cd "$root"
 
 failures=0
@@ -50,10 +52,9 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-# A new prefix takes a while (tens of seconds on a busy machine); wineboot
-# returns when it is made, and the server it started is waited for.
-wineboot --init >/dev/null 2>&1
-wineserver -w
+# A new prefix, a copy of one made once (scripts/wine_prefix.sh).
+source "$root/scripts/wine_prefix.sh"
+new_wine_prefix "$WINEPREFIX" || exit 1
 
 build=build-windows
 if [ -z "$zip" ]; then
@@ -140,10 +141,31 @@ band_pixels() {
         END { printf "%d %d %d %d %d\n", bars, white, blue, magenta, green }'
 }
 
-(cd "$pkg" && SDL_AUDIODRIVER=dummy exec wine glass_scroller_en.exe w) &
-pid=$!
-if window=$(find_demo_window "$pid"); then
+# in_window PROGRAM: starts the show from the zip's folder in a window; sets
+# pid, and window and position once its window is there (false if never).
+in_window() {
+    (cd "$pkg" && SDL_AUDIODRIVER=dummy exec wine "$1.exe" w) &
+    pid=$!
+    window=$(find_demo_window "$pid") || return 1
     position=$(xdotool getwindowgeometry "$window" | sed -n 's/ *Position: \([0-9]*\),\([0-9]*\).*/+\1+\2/p')
+}
+
+# ends_cleanly HOW: the show asked to end by HOW ends within the limit, with
+# status 0 and neither stderr.txt nor stdout.txt left beside it.
+ends_cleanly() {
+    local status
+    if ! wait_for_end "$pid" "$limit"; then
+        fail "the window program did not end within $limit s of $1"
+        kill "$pid" 2>/dev/null
+    fi
+    wait "$pid"
+    status=$?
+    [ "$status" = 0 ] || fail "the window program ended with status $status after $1"
+    [ ! -e "$pkg/stderr.txt" ] || fail "stderr.txt after $1: $(head -c 300 "$pkg/stderr.txt")"
+    [ ! -e "$pkg/stdout.txt" ] || fail "stdout.txt after $1"
+}
+
+if in_window glass_scroller_en; then
     shot=$work/window.png
     deadline=$((SECONDS + limit))
     seen=""
@@ -166,25 +188,10 @@ if window=$(find_demo_window "$pid"); then
 else
     fail "no window with the caption appeared"
 fi
-deadline=$((SECONDS + limit))
-while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
-    sleep 0.2
-done
-if kill -0 "$pid" 2>/dev/null; then
-    fail "the window program did not end within $limit s of Escape"
-    kill "$pid" 2>/dev/null
-fi
-wait "$pid"
-status=$?
-[ "$status" = 0 ] || fail "the window program ended with status $status after Escape"
-[ ! -e "$pkg/stderr.txt" ] || fail "stderr.txt after a clean run: $(head -c 300 "$pkg/stderr.txt")"
-[ ! -e "$pkg/stdout.txt" ] || fail "stdout.txt after a clean run"
+ends_cleanly Escape
 
 # Alt+F4 is the window's own way out on Windows: the same as its close button.
-(cd "$pkg" && SDL_AUDIODRIVER=dummy exec wine glass_scroller_tr.exe w) &
-pid=$!
-if window=$(find_demo_window "$pid"); then
-    position=$(xdotool getwindowgeometry "$window" | sed -n 's/ *Position: \([0-9]*\),\([0-9]*\).*/+\1+\2/p')
+if in_window glass_scroller_tr; then
     # Pressed once the show is drawing, so that the window takes keys.
     deadline=$((SECONDS + limit))
     bars=0
@@ -197,55 +204,34 @@ if window=$(find_demo_window "$pid"); then
 else
     fail "no window with the caption appeared for Alt+F4"
 fi
-deadline=$((SECONDS + limit))
-while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
-    sleep 0.2
-done
-if kill -0 "$pid" 2>/dev/null; then
-    fail "the window program did not end within $limit s of Alt+F4"
-    kill "$pid" 2>/dev/null
-fi
-wait "$pid"
-status=$?
-[ "$status" = 0 ] || fail "the window program ended with status $status after Alt+F4"
-[ ! -e "$pkg/stderr.txt" ] || fail "stderr.txt after Alt+F4: $(head -c 300 "$pkg/stderr.txt")"
+ends_cleanly Alt+F4
 # Wine's own helpers of the prefix go with the display they were drawing on.
 wineserver -k 2>/dev/null
 stop_virtual_display
 
 echo "--- a data file missing"
-declare -A lines=(
-    [zak.dat]="Music load error! File: res/zak.dat"
-    [bigFont.ttf]="Font load failed! : res/bigFont.ttf"
-    [glass.dat]="Image load error!  File: res/glass.dat"
-    [glass2.dat]="Image load error!  File: res/glass2.dat"
-    [glass3.dat]="Image load error!  File: res/glass3.dat"
-)
-for file in "${!lines[@]}"; do
-    broken=$work/broken
-    rm -rf "$broken"
-    cp -r "$pkg" "$broken"
-    rm "$broken/res/$file"
-    (cd "$broken" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy wine glass_scroller_en.exe w)
+# without FOLDER FILE: the show started in FOLDER, a copy of the zip's folder
+# lacking res/FILE, ends with status 1 and the loader's line in the
+# stderr.txt beside it.
+without() {
+    local folder=$1 file=$2 status errors
+    rm -rf "$folder"
+    cp -r "$pkg" "$folder"
+    rm "$folder/res/$file"
+    (cd "$folder" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy wine glass_scroller_en.exe w)
     status=$?
-    errors=$(tr -d '\r' <"$broken/stderr.txt" 2>/dev/null)
-    if [ "$status" != 1 ] || [ "$errors" != "${lines[$file]}" ]; then
-        fail "without res/$file: expected status 1 and stderr.txt '${lines[$file]}', got status $status and '$errors'"
+    errors=$(tr -d '\r' <"$folder/stderr.txt" 2>/dev/null)
+    if [ "$status" != 1 ] || [ "$errors" != "${loader_line[$file]}" ]; then
+        fail "in '${folder##*/}' without res/$file: expected status 1 and stderr.txt '${loader_line[$file]}', got status $status and '$errors' ($(ls "$work" | tr '\n' ' '))"
     fi
+    rm -rf "$folder"
+}
+for file in "${!loader_line[@]}"; do
+    without "$work/broken" "$file"
 done
-
 # Started from a folder whose name is not ASCII, the line still reaches the
 # stderr.txt beside the program.
-odd="$work/Demo ş"
-cp -r "$pkg" "$odd"
-rm "$odd/res/zak.dat"
-(cd "$odd" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy wine glass_scroller_en.exe w)
-status=$?
-errors=$(tr -d '\r' <"$odd/stderr.txt" 2>/dev/null)
-if [ "$status" != 1 ] || [ "$errors" != "${lines[zak.dat]}" ]; then
-    fail "in 'Demo ş' without res/zak.dat: expected status 1 and stderr.txt '${lines[zak.dat]}', got status $status and '$errors' ($(ls "$work" | tr '\n' ' '))"
-fi
-rm -rf "$odd"
+without "$work/Demo ş" zak.dat
 
 echo "--- captures against the native ones"
 for edition in en tr; do
@@ -334,11 +320,7 @@ while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ] && [ "$(ls "$pkg/
     sleep 0.2
 done
 kill -INT "$pid" 2>/dev/null
-deadline=$((SECONDS + limit))
-while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
-    sleep 0.2
-done
-if kill -0 "$pid" 2>/dev/null; then
+if ! wait_for_end "$pid" "$limit"; then
     fail "the capture did not end within $limit s of Ctrl-C"
     kill -KILL "$pid" 2>/dev/null
 fi
