@@ -7,7 +7,7 @@ wait_for_end() {
     local pid=$1 deadline=$((SECONDS + $2))
     while kill -0 "$pid" 2>/dev/null; do
         [ $SECONDS -lt $deadline ] || return 1
-        sleep 0.1
+        sleep 0.05
     done
 }
 

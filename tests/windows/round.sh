@@ -115,7 +115,8 @@ for program in glass_scroller_en glass_scroller_tr glass_capture_en glass_captur
 done
 
 echo "--- unit tests through Wine"
-if ! (cd "$build" && ctest --output-on-failure --no-tests=error); then
+# Side by side, as natively: they share the round's prefix and its server.
+if ! (cd "$build" && ctest --output-on-failure --no-tests=error -j"$(nproc)"); then
     fail "unit tests under Wine"
 fi
 
