@@ -8,15 +8,7 @@
 # sound of one started in the build folder.
 # Usage: found_from_anywhere.sh BUILD_DIR
 set -u
-source "$(dirname "$0")/program.sh"
-source "$(dirname "$0")/../support/processes.sh"
-source "$(dirname "$0")/../support/data_files.sh"
-build=$(cd "$1" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-export LC_ALL=C
-failures=0
+source "$(dirname "$0")/headless_run.sh" "$1"
 programs=(glass_scroller_en glass_scroller_tr glass_capture_en glass_capture_tr)
 
 # The layouts: where the programs are, and where res/ lies.

@@ -5,17 +5,12 @@
 # in some runs and not others.
 # Usage: repeated_fatal_exit.sh BUILD_DIR [RUNS]
 set -u
-source "$(dirname "$0")/program.sh"
-build=$(cd "$1" && pwd)
+source "$(dirname "$0")/headless_run.sh" "$1"
 runs=${2:-20}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 cp -r "$build/res" "$work/res"
 apart "$build" "$work/programs" glass_scroller_en
 rm -f "$work/res/glass3.dat"
-wanted="Image load error!  File: res/glass3.dat"
-failures=0
+wanted=${loader_line[glass3.dat]}
 for run in $(seq 1 "$runs"); do
     got=$(cd "$work" && timeout 20 "$work/programs/glass_scroller_en" w 2>&1 >/dev/null)
     code=$?

@@ -8,15 +8,7 @@
 # sanitizer report.
 # Usage: startup_errors.sh BUILD_DIR
 set -u
-source "$(dirname "$0")/program.sh"
-source "$(dirname "$0")/../support/processes.sh"
-source "$(dirname "$0")/../support/data_files.sh"
-build=$(cd "$1" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-export LC_ALL=C
-failures=0
+source "$(dirname "$0")/headless_run.sh" "$1"
 apart "$build" "$work/programs" glass_scroller_en glass_scroller_tr
 
 # A valid file of another kind for each: a picture as the music, a picture
