@@ -118,7 +118,6 @@
     return;
   }
   const AudioContextClass = window.AudioContext || window.webkitAudioContext;
-  report.screen = window.glassScreen.attach(canvas);
 
   // --- Loading, before the click --------------------------------------------
   function progress(bytes) {
@@ -201,7 +200,11 @@
         if (bytes) files[path] = bytes;
         else delete files[path];
       }));
-    Promise.all([program, wasm, ...data]).then(([programLoaded, module]) => {
+    // The road to the canvas is chosen while the files load.
+    const road = window.glassScreen.attach(canvas).then((chosen) => {
+      report.screen = chosen;
+    });
+    Promise.all([program, wasm, road, ...data]).then(([programLoaded, module]) => {
       if (!programLoaded) {
         fail("Missing or damaged file: " + PROGRAM, true);
       } else if (!module) {
