@@ -259,6 +259,14 @@ window.glassScreen = (function () {
     screenCanvas.style.height = height / ratio + "px";
   }
 
+  function showRgba(rgba, width, height) {
+    if (!context2d) {
+      context2d = screenCanvas.getContext("2d", { alpha: false });
+    }
+    const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
+    context2d.putImageData(new ImageData(pixels, width, height), 0, 0);
+  }
+
   // The road, once chosen: the program draws on one canvas for the page's life.
   let chosen = null;
 
@@ -274,8 +282,15 @@ window.glassScreen = (function () {
       fitCanvas();
       window.addEventListener("resize", fitCanvas);
     } else {
-      // Made now rather than at the first frame, which follows the click.
+      // Made now rather than at the first frame, which follows the click,
+      // and drawn once (black, as the canvas is already) so that the first
+      // frame finds the canvas's pixels made and this code compiled.
       context2d = canvas.getContext("2d", { alpha: false });
+      const black = new Uint8Array(WIDTH * HEIGHT * 4);
+      for (let i = 3; i < black.length; i += 4) {
+        black[i] = 255;
+      }
+      showRgba(black, WIDTH, HEIGHT);
     }
     return { road: presenter ? "webgl" : "2d", gpuSign, proof };
   }
@@ -302,12 +317,6 @@ window.glassScreen = (function () {
     readRgb() {
       return presenter ? presenter.readRgb() : null;
     },
-    showRgba(rgba, width, height) {
-      if (!context2d) {
-        context2d = screenCanvas.getContext("2d", { alpha: false });
-      }
-      const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
-      context2d.putImageData(new ImageData(pixels, width, height), 0, 0);
-    },
+    showRgba,
   };
 })();

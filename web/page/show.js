@@ -784,7 +784,11 @@
     const go = release;
     release = null;
     report.prepared = false;
-    go();
+    // The program's first pass in a task of its own: a click is handled at
+    // the start of the browser's next frame, in the task that also runs its
+    // animation frames and hands the frame over, and the first pass there
+    // made that one task the longest after the click.
+    yieldNow(go);
   }
 
   function ended(module, status) {
