@@ -158,13 +158,16 @@
     const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("gzip"));
     return new Response(stream).arrayBuffer().then((buffer) => new Uint8Array(buffer), () => null);
   }
+  const COMPILE_ALL = "//# allFunctionsCalledOnLoad\n";
   function loadScript(bytes) {
     return new Promise((resolve) => {
       if (!bytes) {
         resolve(false);
         return;
       }
-      const url = URL.createObjectURL(new Blob([bytes], { type: "text/javascript" }));
+      // Every function compiled as the script loads (chromium's compile
+      // hints), not lazily at its first call, which for many is after the click.
+      const url = URL.createObjectURL(new Blob([COMPILE_ALL, bytes], { type: "text/javascript" }));
       const script = document.createElement("script");
       script.src = url;
       script.onload = () => resolve(typeof window.createGlassShow === "function");
