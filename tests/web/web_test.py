@@ -202,9 +202,11 @@ def test_frames(browser, base, native, edition, count):
           "%s: the page's sound over two loops (%d samples) equals the capture's, byte for byte%s" % (
               edition, MIX_CHECK_SAMPLES, "" if not differing else " (first differing second %d, %d of %d differ)"
               % (differing[0], len(differing), len(native_mix))))
-    # The test's own reading back of the WebGL canvas (every 60th frame) may
-    # make chromium's processor-drawn WebGL say it stalled; the page itself
-    # never reads the canvas back.
+    # Reading the WebGL canvas back makes chromium's WebGL say it stalled:
+    # the test's every 60th frame here, and the page's own proof of the
+    # widening before the click (on the WebGL road only, so never without a
+    # GPU). Let through here, by its words, until the proof reads back
+    # without stalling.
     errors = [e for e in console_problems(browser.events()) if "GPU stall due to ReadPixels" not in e]
     check(not errors, "%s: no console errors or warnings in the test build %s" % (edition, errors[:3]))
 
