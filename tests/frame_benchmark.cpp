@@ -286,23 +286,13 @@ void BM_FloorBars(benchmark::State& state)
 }
 BENCHMARK(BM_FloorBars)->Unit(benchmark::kMicrosecond);
 
-// The stores of the block map alone: 14,400 blocks of 10 x 10 numbers written
-// one over another at a fixed wobble, with no table read, on a canvas of the map's size.
+// The bytes a block map must write at least: a source offset for every
+// pixel of one square, set with a memset.
 void BM_FloorMapStores(benchmark::State& state)
 {
-    std::vector<Uint16> canvas(RippleMap::kCanvasSide * RippleMap::kCanvasSide);
+    auto map = std::make_unique<RippleMap>();
     for (auto _ : state) {
-        for (int row = 0; row < 120; ++row) {
-            for (int col = 0; col < 120; ++col) {
-                const Uint64 four = Uint64(row * 120 + col) * 0x0001000100010001u;
-                Uint8* to = reinterpret_cast<Uint8*>(&canvas[(row + 16 + (col & 7)) * RippleMap::kCanvasSide + col + 16 + (row & 7)]);
-                for (int k = 0; k < 10; ++k, to += RippleMap::kCanvasSide * 2) {
-                    std::memcpy(to, &four, 8);
-                    std::memcpy(to + 8, &four, 8);
-                    std::memcpy(to + 16, &four, 4);
-                }
-            }
-        }
+        std::memset(map->source, 0x55, 120 * 120 * sizeof map->source[0]);
         benchmark::ClobberMemory();
     }
 }
