@@ -65,59 +65,85 @@ struct Wave {
 // The furthest a block's two table positions lie past the phase.
 constexpr int kDySpan = (kDyRowStep + kDyColStep) * (kMaxDirectSquare - 1) + 1;
 constexpr int kDxSpan = (kDxRowStep + kDxColStep) * (kMaxDirectSquare - 1) + 1;
+// A block's row and column come back out of its number with a shift and a mask.
+constexpr int kRowShift = 7;
+static_assert(kMaxDirectSquare == 1 << kRowShift, "block numbers keep the column in their low bits");
 
-// One offset for each table position from the phase on, start being the
-// half's first entry: a division for each position rather than for each block.
-template <int kSpan>
-void offsetsFrom(Sint8 (&offsets)[kSpan], const Wave& wave, const Sint32* start)
+// Each block's two offsets at one phase, by its place in the two runs.
+struct Offsets {
+    const Sint8* dy;
+    const Sint8* dx;
+
+    int dyOf(int row, int col) const { return dy[kDyRowStep * row + kDyColStep * col]; }
+    int dxOf(int row, int col) const { return dx[kDxRowStep * row + kDxColStep * col]; }
+};
+
+Offsets offsetsAt(RippleMap& map, const Wave& wave)
 {
-    Uint32 at = wave.phase % wave.halfSize;
-    for (int k = 0; k < kSpan; ++k) {
-        offsets[k] = static_cast<Sint8>(start[at] / kOffsetDivisor);
-        at = at + 1 < wave.halfSize ? at + 1 : 0;
+    if (map.offsetsOf != wave.table || map.dyOffsets.size() != wave.halfSize + kDySpan) {
+        map.dyOffsets.resize(wave.halfSize + kDySpan);
+        map.dxOffsets.resize(wave.halfSize + kDxSpan);
+        for (size_t k = 0; k < map.dyOffsets.size(); ++k) {
+            map.dyOffsets[k] = static_cast<Sint8>(wave.table[k % wave.halfSize] / kOffsetDivisor);
+        }
+        for (size_t k = 0; k < map.dxOffsets.size(); ++k) {
+            map.dxOffsets[k] = static_cast<Sint8>(wave.table[wave.halfSize + k % wave.halfSize] / kOffsetDivisor);
+        }
+        map.offsetsOf = wave.table;
     }
-}
-
-bool wholeBlock(const Cuts& cuts, int row, int col)
-{
-    return cuts.colCut[col] == 0 && cuts.colLimit[col] == kBlockSize && cuts.rowCut[row] == 0 && cuts.rowLimit[row] == kBlockSize;
+    const Uint32 phase = wave.phase % wave.halfSize;
+    return {map.dyOffsets.data() + phase, map.dxOffsets.data() + phase};
 }
 
 // Each square pixel's last block into map.lastBlock (kNoBlock where none
-// reaches it), and each block's shift on a screen with rows of pitch pixels,
-// for blocks cut as cuts says: a cut block is a narrower or shorter box that
-// reads each of its pixels where the whole block would, since every cut SDL
-// makes moves source and destination together. Whole blocks go by their
-// corners and the running maxima; the few a cut narrows are laid over the
-// result one by one.
-void findLastBlocks(RippleMap& map, const Wave& wave, int blocks, int width, int height, int pitch, const Cuts& cuts)
+// reaches it), for blocks cut as cuts says: a cut block is a narrower or
+// shorter box that reads each of its pixels where the whole block would,
+// since every cut SDL makes moves source and destination together. Whole
+// blocks go by their corners and the running maxima; the few a cut narrows
+// are laid over the result one by one.
+void findLastBlocks(RippleMap& map, const Offsets& offsets, int blocks, int width, int height, int pitch, const Cuts& cuts)
 {
     constexpr int kSide = RippleMap::kCornerSide;
     constexpr int kBefore = kBlockSize - 1;
-    Sint8 dyFrom[kDySpan];
-    Sint8 dxFrom[kDxSpan];
-    offsetsFrom(dyFrom, wave, wave.table);
-    offsetsFrom(dxFrom, wave, wave.table + wave.halfSize);
-    std::fill(std::begin(map.corners), std::end(map.corners), RippleMap::kNoBlock);
+    // Which rows and columns of blocks a cut leaves whole, narrows, or takes away.
+    bool rowWhole[kMaxDirectSquare];
+    bool colWhole[kMaxDirectSquare];
+    int narrowCols[kMaxDirectSquare];
+    int narrowColCount = 0;
     bool narrowed = false;
-    for (int row = 0; row < blocks; ++row) {
-        const Sint8* dyAt = dyFrom + kDyRowStep * row;
-        const Sint8* dxAt = dxFrom + kDxRowStep * row;
-        for (int col = 0; col < blocks; ++col) {
-            const int dy = dyAt[kDyColStep * col];
-            const int dx = dxAt[kDxColStep * col];
-            const int number = row * blocks + col;
+    int firstRow = blocks, lastRow = -1, firstCol = blocks, lastCol = -1;
+    for (int i = 0; i < blocks; ++i) {
+        rowWhole[i] = cuts.rowCut[i] == 0 && cuts.rowLimit[i] == kBlockSize;
+        colWhole[i] = cuts.colCut[i] == 0 && cuts.colLimit[i] == kBlockSize;
+        if (!colWhole[i] && cuts.colCut[i] < cuts.colLimit[i]) {
+            narrowCols[narrowColCount++] = i;
+        }
+        narrowed = narrowed || (!rowWhole[i] && cuts.rowCut[i] < cuts.rowLimit[i]);
+        if (rowWhole[i]) {
+            firstRow = std::min(firstRow, i);
+            lastRow = i;
+        }
+        if (colWhole[i]) {
+            firstCol = std::min(firstCol, i);
+            lastCol = i;
+        }
+    }
+    narrowed = narrowed || narrowColCount > 0;
+
+    std::fill(std::begin(map.corners), std::end(map.corners), RippleMap::kNoBlock);
+    // The whole blocks lie in one run of rows and columns: a cut takes from the ends only.
+    for (int row = firstRow; row <= lastRow; ++row) {
+        for (int col = firstCol; col <= lastCol; ++col) {
+            // A corner further out reaches no pixel of the square: it is
+            // stored in the spare place past the corners, which nothing reads.
+            const int dx = offsets.dxOf(row, col);
+            const int dy = offsets.dyOf(row, col);
+            const int number = (row << kRowShift) + col;
             map.blockShift[number] = -(dy * pitch + dx);
-            if (!cuts.none && !wholeBlock(cuts, row, col)) {
-                narrowed = true;
-                continue;
-            }
-            // A corner further out reaches no pixel of the square.
             const int cornerX = col + dx + kBefore;
             const int cornerY = row + dy + kBefore;
-            if (static_cast<unsigned>(cornerX) < static_cast<unsigned>(width + kBefore) && static_cast<unsigned>(cornerY) < static_cast<unsigned>(height + kBefore)) {
-                map.corners[cornerY * kSide + cornerX] = static_cast<Sint16>(number);
-            }
+            const bool inside = static_cast<unsigned>(cornerX) < static_cast<unsigned>(width + kBefore) && static_cast<unsigned>(cornerY) < static_cast<unsigned>(height + kBefore);
+            map.corners[inside ? cornerY * kSide + cornerX : RippleMap::kSpareCorner] = static_cast<Sint16>(number);
         }
     }
     // Every row and column of the scratch, whatever the square's size: loops
@@ -150,23 +176,37 @@ void findLastBlocks(RippleMap& map, const Wave& wave, int blocks, int width, int
     if (!narrowed) {
         return;
     }
-    for (int row = 0; row < blocks; ++row) {
-        for (int col = 0; col < blocks; ++col) {
-            if (wholeBlock(cuts, row, col)) {
-                continue;
+    const auto layOver = [&](int row, int col) {
+        const int number = (row << kRowShift) + col;
+        const int dx = offsets.dxOf(row, col);
+        const int dy = offsets.dyOf(row, col);
+        map.blockShift[number] = -(dy * pitch + dx);
+        const int toX = col + dx;
+        const int toY = row + dy;
+        const int left = std::max(toX + cuts.colCut[col], 0);
+        const int right = std::min(toX + cuts.colLimit[col], width);
+        const int top = std::max(toY + cuts.rowCut[row], 0);
+        const int bottom = std::min(toY + cuts.rowLimit[row], height);
+        for (int v = top; v < bottom; ++v) {
+            Sint16* to = map.lastBlock + v * kMaxDirectSquare;
+            for (int u = left; u < right; ++u) {
+                to[u] = std::max(to[u], static_cast<Sint16>(number));
             }
-            const int number = row * blocks + col;
-            const int toX = col + dxFrom[kDxRowStep * row + kDxColStep * col];
-            const int toY = row + dyFrom[kDyRowStep * row + kDyColStep * col];
-            const int left = std::max(toX + cuts.colCut[col], 0);
-            const int right = std::min(toX + cuts.colLimit[col], width);
-            const int top = std::max(toY + cuts.rowCut[row], 0);
-            const int bottom = std::min(toY + cuts.rowLimit[row], height);
-            for (int v = top; v < bottom; ++v) {
-                Sint16* to = map.lastBlock + v * kMaxDirectSquare;
-                for (int u = left; u < right; ++u) {
-                    to[u] = std::max(to[u], static_cast<Sint16>(number));
-                }
+        }
+    };
+    for (int row = 0; row < blocks; ++row) {
+        if (cuts.rowCut[row] >= cuts.rowLimit[row]) {
+            continue;
+        }
+        if (rowWhole[row]) {
+            for (int n = 0; n < narrowColCount; ++n) {
+                layOver(row, narrowCols[n]);
+            }
+            continue;
+        }
+        for (int col = 0; col < blocks; ++col) {
+            if (cuts.colCut[col] < cuts.colLimit[col]) {
+                layOver(row, col);
             }
         }
     }
@@ -175,7 +215,8 @@ void findLastBlocks(RippleMap& map, const Wave& wave, int blocks, int width, int
 // The map of a square no cut touches.
 void buildMap(RippleMap& map, const Wave& wave, int blocks, int width, int height, int pitch)
 {
-    findLastBlocks(map, wave, blocks, width, height, pitch, noCuts(blocks));
+    const Offsets offsets = offsetsAt(map, wave);
+    findLastBlocks(map, offsets, blocks, width, height, pitch, noCuts(blocks));
     for (int v = 0; v < height; ++v) {
         const Sint16* last = map.lastBlock + v * kMaxDirectSquare;
         Sint32* source = map.source + v * width;
@@ -250,7 +291,8 @@ void rebuildSquare(SDL_Surface* screen, SDL_Surface* work, Sint16 x, Sint16 y, i
     // blocks of its own, each read where it lies on the screen. The corner
     // lies within a square's length of the screen, so no block's x or y wraps
     // at 16 bits, and the screen's pixels are counted from its first.
-    findLastBlocks(map, wave, blocks, width, work->h, pitch, cuts);
+    const Offsets offsets = offsetsAt(map, wave);
+    findLastBlocks(map, offsets, blocks, width, work->h, pitch, cuts);
     const Uint16* pixels = static_cast<const Uint16*>(screen->pixels);
     for (int v = clip.y; v < clipBottom; ++v) {
         Uint16* to = pixelRow(work, v);

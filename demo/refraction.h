@@ -21,6 +21,7 @@
 #include <SDL/SDL.h>
 
 #include <cstdint>
+#include <vector>
 
 // --- The ripple's geometry, shared with ScrollScene's block-by-block pass ----
 
@@ -57,7 +58,8 @@ struct RippleMap {
     int height = 0;
     int pitch = 0;
     Sint32 source[kMaxDirectSquare * kMaxDirectSquare];
-    // Where the last blocks are found. A block's number grows with its place
+    // Where the last blocks are found. A block's number (row * kMaxDirectSquare
+    // + column) grows with its place
     // in the order of the blits, so the last block to reach a pixel is the
     // greatest number among the blocks whose corner lies in the 10 x 10
     // places up and left of it: each block's number is stored at its corner,
@@ -67,11 +69,18 @@ struct RippleMap {
     // Corners from kBlockSize - 1 left of and above the square; rows a
     // multiple of 16 bytes, so the running maxima work eight numbers at a time.
     static constexpr int kCornerSide = kMaxDirectSquare + 16;
-    alignas(16) Sint16 corners[kCornerSide * kCornerSide];
+    static constexpr int kSpareCorner = kCornerSide * kCornerSide;
+    alignas(16) Sint16 corners[kCornerSide * kCornerSide + 1];
     alignas(16) Sint16 across[kCornerSide * kMaxDirectSquare];
     alignas(16) Sint16 lastBlock[kMaxDirectSquare * kMaxDirectSquare];
-    // Where each block reads from, as an offset from where it writes on a
-    // screen of the map's row length, by the block's number.
+    // Every table value's offset, each half followed by its first entries
+    // again, so a phase's offsets for every block are one run of bytes:
+    // made once for the table it was made from.
+    const Sint32* offsetsOf = nullptr;
+    std::vector<Sint8> dyOffsets;
+    std::vector<Sint8> dxOffsets;
+    // Where each block that reaches the square reads from, as an offset from
+    // where it writes on a screen of the map's row length, by its number.
     Sint32 blockShift[kMaxDirectSquare * kMaxDirectSquare];
 };
 
