@@ -187,10 +187,19 @@ void findLastBlocks(RippleMap& map, const Offsets& offsets, int blocks, int widt
         const int right = std::min(toX + cuts.colLimit[col], width);
         const int top = std::max(toY + cuts.rowCut[row], 0);
         const int bottom = std::min(toY + cuts.rowLimit[row], height);
+        if (left >= right) {
+            return;
+        }
+        // A row of the box as a run of a fixed length: the block's number,
+        // then kNoBlock, which leaves what it lands on as it was.
+        Sint16 run[RippleMap::kRun];
+        for (int k = 0; k < RippleMap::kRun; ++k) {
+            run[k] = k < right - left ? static_cast<Sint16>(number) : RippleMap::kNoBlock;
+        }
         for (int v = top; v < bottom; ++v) {
-            Sint16* to = map.lastBlock + v * kMaxDirectSquare;
-            for (int u = left; u < right; ++u) {
-                to[u] = std::max(to[u], static_cast<Sint16>(number));
+            Sint16* __restrict to = map.lastBlock + v * kMaxDirectSquare + left;
+            for (int k = 0; k < RippleMap::kRun; ++k) {
+                to[k] = std::max(to[k], run[k]);
             }
         }
     };

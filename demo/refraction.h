@@ -72,7 +72,11 @@ struct RippleMap {
     static constexpr int kSpareCorner = kCornerSide * kCornerSide;
     alignas(16) Sint16 corners[kCornerSide * kCornerSide + 1];
     alignas(16) Sint16 across[kCornerSide * kMaxDirectSquare];
-    alignas(16) Sint16 lastBlock[kMaxDirectSquare * kMaxDirectSquare];
+    // A cut block is laid over the last blocks a row of kRun numbers at a
+    // time, the last row's run reaching into the spare numbers past the end.
+    static constexpr int kRun = 16;
+    static_assert(kBlockSize <= kRun, "a block's row fits in one run");
+    alignas(16) Sint16 lastBlock[kMaxDirectSquare * kMaxDirectSquare + kRun];
     // Every table value's offset, each half followed by its first entries
     // again, so a phase's offsets for every block are one run of bytes:
     // made once for the table it was made from.

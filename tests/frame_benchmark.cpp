@@ -191,7 +191,7 @@ void BM_PartSquareAtTheEdge(benchmark::State& state)
     });
     SDL_FreeSurface(work);
 }
-BENCHMARK(BM_PartSquareAtTheEdge)->Arg(-1)->Arg(672)->Arg(681)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PartSquareAtTheEdge)->Arg(-50)->Arg(-1)->Arg(672)->Arg(681)->Unit(benchmark::kMicrosecond);
 
 // The three work squares copied back onto the screen, as refractPane does.
 void BM_PartCopyBack(benchmark::State& state)
