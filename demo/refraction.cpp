@@ -95,6 +95,29 @@ Offsets offsetsAt(RippleMap& map, const Wave& wave)
     return {map.dyOffsets.data() + phase, map.dxOffsets.data() + phase};
 }
 
+// Eight block numbers side by side, for laying a cut block's rows, which
+// the compiler does not make wide itself: two of them are a run.
+typedef Sint16 Lanes __attribute__((vector_size(16)));
+constexpr int kLanes = 8;
+static_assert(2 * kLanes == RippleMap::kRun, "a run is two sets of lanes");
+constexpr Lanes kFirstLanes = {0, 1, 2, 3, 4, 5, 6, 7};
+constexpr Lanes kSecondLanes = {8, 9, 10, 11, 12, 13, 14, 15};
+
+Lanes loadLanes(const Sint16* from)
+{
+    Lanes lanes;
+    std::memcpy(&lanes, from, sizeof lanes);
+    return lanes;
+}
+
+void storeLanes(Sint16* to, Lanes lanes) { std::memcpy(to, &lanes, sizeof lanes); }
+
+Lanes greater(Lanes a, Lanes b)
+{
+    const Lanes aWins = a > b;
+    return (a & aWins) | (b & ~aWins);
+}
+
 // Each square pixel's last block into map.lastBlock (kNoBlock where none
 // reaches it), for blocks cut as cuts says: a cut block is a narrower or
 // shorter box that reads each of its pixels where the whole block would,
@@ -192,30 +215,43 @@ void findLastBlocks(RippleMap& map, const Offsets& offsets, int blocks, int widt
         }
         // A row of the box as a run of a fixed length: the block's number,
         // then kNoBlock, which leaves what it lands on as it was.
-        Sint16 run[RippleMap::kRun];
-        for (int k = 0; k < RippleMap::kRun; ++k) {
-            run[k] = k < right - left ? static_cast<Sint16>(number) : RippleMap::kNoBlock;
-        }
+        const Lanes width8 = Lanes{} + static_cast<Sint16>(right - left);
+        const Lanes number8 = Lanes{} + static_cast<Sint16>(number);
+        const Lanes none8 = Lanes{} + RippleMap::kNoBlock;
+        const Lanes firstMask = kFirstLanes < width8;
+        const Lanes secondMask = kSecondLanes < width8;
+        const Lanes first = (number8 & firstMask) | (none8 & ~firstMask);
+        const Lanes second = (number8 & secondMask) | (none8 & ~secondMask);
         for (int v = top; v < bottom; ++v) {
-            Sint16* __restrict to = map.lastBlock + v * kMaxDirectSquare + left;
-            for (int k = 0; k < RippleMap::kRun; ++k) {
-                to[k] = std::max(to[k], run[k]);
-            }
+            Sint16* to = map.lastBlock + v * kMaxDirectSquare + left;
+            storeLanes(to, greater(loadLanes(to), first));
+            storeLanes(to + kLanes, greater(loadLanes(to + kLanes), second));
         }
     };
-    for (int row = 0; row < blocks; ++row) {
-        if (cuts.rowCut[row] >= cuts.rowLimit[row]) {
-            continue;
-        }
-        if (rowWhole[row]) {
-            for (int n = 0; n < narrowColCount; ++n) {
-                layOver(row, narrowCols[n]);
+    // The greatest number wins in any order, so neighbours are laid far
+    // apart: a run that reads what the run just before it wrote over part of
+    // its width waits for that store to land. A block moves less than six
+    // pixels over kRowStride rows and kColStride columns of blocks.
+    constexpr int kRowStride = 16;
+    constexpr int kColStride = 32;
+    for (int n = 0; n < narrowColCount; ++n) {
+        for (int start = 0; start < kRowStride; ++start) {
+            for (int row = start; row < blocks; row += kRowStride) {
+                if (rowWhole[row]) {
+                    layOver(row, narrowCols[n]);
+                }
             }
+        }
+    }
+    for (int row = 0; row < blocks; ++row) {
+        if (rowWhole[row] || cuts.rowCut[row] >= cuts.rowLimit[row]) {
             continue;
         }
-        for (int col = 0; col < blocks; ++col) {
-            if (cuts.colCut[col] < cuts.colLimit[col]) {
-                layOver(row, col);
+        for (int start = 0; start < kColStride; ++start) {
+            for (int col = start; col < blocks; col += kColStride) {
+                if (cuts.colCut[col] < cuts.colLimit[col]) {
+                    layOver(row, col);
+                }
             }
         }
     }
