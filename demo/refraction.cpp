@@ -95,8 +95,9 @@ Offsets offsetsAt(RippleMap& map, const Wave& wave)
     return {map.dyOffsets.data() + phase, map.dxOffsets.data() + phase};
 }
 
-// Eight block numbers side by side, for laying a cut block's rows, which
-// the compiler does not make wide itself: two of them are a run.
+// Eight block numbers side by side, for the running maxima and for laying
+// a cut block's rows, which the compiler does not make wide itself at every
+// optimisation level: two of them are a run.
 typedef Sint16 Lanes __attribute__((vector_size(16)));
 constexpr int kLanes = 8;
 static_assert(2 * kLanes == RippleMap::kRun, "a run is two sets of lanes");
@@ -112,11 +113,7 @@ Lanes loadLanes(const Sint16* from)
 
 void storeLanes(Sint16* to, Lanes lanes) { std::memcpy(to, &lanes, sizeof lanes); }
 
-Lanes greater(Lanes a, Lanes b)
-{
-    const Lanes aWins = a > b;
-    return (a & aWins) | (b & ~aWins);
-}
+Lanes greater(Lanes a, Lanes b) { return a > b ? a : b; }
 
 // Each square pixel's last block into map.lastBlock (kNoBlock where none
 // reaches it), for blocks cut as cuts says: a cut block is a narrower or
@@ -169,31 +166,28 @@ void findLastBlocks(RippleMap& map, const Offsets& offsets, int blocks, int widt
             map.corners[inside ? cornerY * kSide + cornerX : RippleMap::kSpareCorner] = static_cast<Sint16>(number);
         }
     }
-    // Every row and column of the scratch, whatever the square's size: loops
-    // of a fixed length are made eight lanes wide at every optimisation level.
+    // Every row and column of the scratch, whatever the square's size, in
+    // lanes of eight: so wide at every optimisation level.
     for (int y = 0; y < kSide; ++y) {
-        const Sint16* __restrict from = map.corners + y * kSide;
-        Sint16* __restrict to = map.across + y * kMaxDirectSquare;
-        for (int u = 0; u < kMaxDirectSquare; ++u) {
-            to[u] = from[u];
-        }
-        for (int k = 1; k < kBlockSize; ++k) {
-            for (int u = 0; u < kMaxDirectSquare; ++u) {
-                to[u] = std::max(to[u], from[u + k]);
+        const Sint16* from = map.corners + y * kSide;
+        Sint16* to = map.across + y * kMaxDirectSquare;
+        for (int u = 0; u < kMaxDirectSquare; u += kLanes) {
+            Lanes most = loadLanes(from + u);
+            for (int k = 1; k < kBlockSize; ++k) {
+                most = greater(most, loadLanes(from + u + k));
             }
+            storeLanes(to + u, most);
         }
     }
     for (int v = 0; v < kMaxDirectSquare; ++v) {
-        Sint16* __restrict to = map.lastBlock + v * kMaxDirectSquare;
-        const Sint16* __restrict from = map.across + v * kMaxDirectSquare;
-        for (int u = 0; u < kMaxDirectSquare; ++u) {
-            to[u] = from[u];
-        }
-        for (int k = 1; k < kBlockSize; ++k) {
-            from += kMaxDirectSquare;
-            for (int u = 0; u < kMaxDirectSquare; ++u) {
-                to[u] = std::max(to[u], from[u]);
+        Sint16* to = map.lastBlock + v * kMaxDirectSquare;
+        for (int u = 0; u < kMaxDirectSquare; u += kLanes) {
+            const Sint16* from = map.across + v * kMaxDirectSquare + u;
+            Lanes most = loadLanes(from);
+            for (int k = 1; k < kBlockSize; ++k) {
+                most = greater(most, loadLanes(from + k * kMaxDirectSquare));
             }
+            storeLanes(to + u, most);
         }
     }
     if (!narrowed) {
@@ -218,10 +212,8 @@ void findLastBlocks(RippleMap& map, const Offsets& offsets, int blocks, int widt
         const Lanes width8 = Lanes{} + static_cast<Sint16>(right - left);
         const Lanes number8 = Lanes{} + static_cast<Sint16>(number);
         const Lanes none8 = Lanes{} + RippleMap::kNoBlock;
-        const Lanes firstMask = kFirstLanes < width8;
-        const Lanes secondMask = kSecondLanes < width8;
-        const Lanes first = (number8 & firstMask) | (none8 & ~firstMask);
-        const Lanes second = (number8 & secondMask) | (none8 & ~secondMask);
+        const Lanes first = kFirstLanes < width8 ? number8 : none8;
+        const Lanes second = kSecondLanes < width8 ? number8 : none8;
         for (int v = top; v < bottom; ++v) {
             Sint16* to = map.lastBlock + v * kMaxDirectSquare + left;
             storeLanes(to, greater(loadLanes(to), first));

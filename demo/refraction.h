@@ -67,7 +67,7 @@ struct RippleMap {
     // last block.
     static constexpr Sint16 kNoBlock = -1;
     // Corners from kBlockSize - 1 left of and above the square; rows a
-    // multiple of 16 bytes, so the running maxima work eight numbers at a time.
+    // multiple of 16 bytes, as the running maxima work eight numbers at a time.
     static constexpr int kCornerSide = kMaxDirectSquare + 16;
     static constexpr int kSpareCorner = kCornerSide * kCornerSide;
     alignas(16) Sint16 corners[kCornerSide * kCornerSide + 1];
