@@ -176,9 +176,10 @@ void BM_PartSquareNewPhase(benchmark::State& state)
 }
 BENCHMARK(BM_PartSquareNewPhase)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// A square at either end of a bounce, where blocks reach past the edge, at
-// a new phase each time, as one square in the middle at BM_PartSquareNewPhase/1:
-// whether a cut block changes the square depends on the phase.
+// A square that SDL's cut reaches, at a new phase each time, as one square
+// in the middle at BM_PartSquareNewPhase/1: partly off the left edge as the
+// frame's first pane, and at either end of a bounce. Each makes last blocks
+// of its own, with the cut blocks narrowed.
 void BM_PartSquareAtTheEdge(benchmark::State& state)
 {
     SDL_Surface* work = SDL_CreateRGBSurface(SDL_HWSURFACE, 120, 120, 16, 0, 0, 0, 0);
@@ -286,8 +287,8 @@ void BM_FloorBars(benchmark::State& state)
 }
 BENCHMARK(BM_FloorBars)->Unit(benchmark::kMicrosecond);
 
-// The bytes a block map must write at least: a source offset for every
-// pixel of one square, set with a memset.
+// The bytes a block map must write at least: where every pixel of one
+// square reads from, set with a memset.
 void BM_FloorMapStores(benchmark::State& state)
 {
     auto map = std::make_unique<RippleMap>();
@@ -355,7 +356,7 @@ void printSummary(const std::map<std::string, std::vector<double>>& runs)
     const Part parts[] = {
         {"clear", find("BM_PartClear"), find("BM_FloorClear"), "memset of the screen"},
         {"texts", find("BM_PartTexts"), 0.0, ""},
-        {"block map (one a phase)", newPhase > 0.0 && samePhase > 0.0 ? newPhase - samePhase : 0.0, find("BM_FloorMapStores"), "its stores alone"},
+        {"block map (one a phase)", newPhase > 0.0 && samePhase > 0.0 ? newPhase - samePhase : 0.0, find("BM_FloorMapStores"), "memset of its offsets"},
         {"three rebuilt squares", find("BM_PartSquares"), find("BM_FloorSquareRows"), "memcpy of their rows"},
         {"three copies back", find("BM_PartCopyBack"), find("BM_FloorSquareRows"), "memcpy of their rows"},
         {"three pane blends", find("BM_PartPaneBlends"), find("BM_FloorSquareRows"), "memcpy of their rows"},
@@ -373,7 +374,7 @@ void printSummary(const std::map<std::string, std::vector<double>>& runs)
             std::printf("  %-26s %6.1f us\n", part.name, us(part.ms));
         }
     }
-    const char* const edges[][2] = {{"BM_PartSquareNewPhase/1", "in the middle (340, 250)"}, {"BM_PartSquareAtTheEdge/-1", "at the left end (-1, 250)"}, {"BM_PartSquareAtTheEdge/672", "short of the right end (672, 250)"}, {"BM_PartSquareAtTheEdge/681", "at the right end (681, 250)"}};
+    const char* const edges[][2] = {{"BM_PartSquareNewPhase/1", "in the middle (340, 250)"}, {"BM_PartSquareAtTheEdge/-1", "at the left end (-1, 250)"}, {"BM_PartSquareAtTheEdge/-50", "partly off the left edge (-50, 250)"}, {"BM_PartSquareAtTheEdge/672", "short of the right end (672, 250)"}, {"BM_PartSquareAtTheEdge/681", "at the right end (681, 250)"}};
     std::printf("one rebuilt square and its map, a new phase each time:\n");
     for (const auto& edge : edges) {
         const double ms = find(edge[0]);
