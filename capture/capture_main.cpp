@@ -387,10 +387,16 @@ int main(int argc, char* argv[])
         targets.rawFd = options.raw ? STDOUT_FILENO : -1;
         targets.rawIsFile = rawIsFile;
         targets.videoFd = video.videoFd();
+        // Each frame lets its sound through once every other output holds
+        // it, just before its picture goes to ffmpeg: the sound is at most
+        // one frame ahead of the pictures piped, never of the frames that
+        // stay, so a frames folder that fills up ends the video at the same
+        // frame with the sound of those frames. (Sound ahead of frames only
+        // taken, still queued, would be in the video for good.)
+        targets.framesReady = [&](long long n) { sound.allow(soundOf(n)); };
         FrameWriter writer(targets, scaler, FrameWriter::worthAThread(targets, scaler));
         // ffmpeg reads a first block of sound before it reads on: that much
-        // goes ahead of the frames; from then on each frame taken lets its
-        // sound through.
+        // goes ahead of the frames.
         sound.allow(wantsVideo ? kSoundLead : 0);
 
         ContactSheet sheet(wantsSheet ? options.sheetCount : 1, kScreenWidth, kScreenHeight);
@@ -420,7 +426,6 @@ int main(int argc, char* argv[])
                 sheet.place(nextCell++, sheetFrame, ContactSheet::label(span.tick(k)), labelFont);
             }
             progress.frames(++framesTaken);
-            sound.allow(soundOf(framesTaken));
             // A WAV that cannot be written ends the capture as a stop would.
             return !sound.wavFailed();
         };

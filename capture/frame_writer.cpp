@@ -162,6 +162,14 @@ bool FrameWriter::handle(const Job& job)
             onRaw = true;
         }
     }
+    if (problem.empty() && targets.framesReady) {
+        long long ready = 0;
+        {
+            std::lock_guard<std::mutex> lock(guard);
+            ready = wholeFrames + 1;
+        }
+        targets.framesReady(ready);
+    }
     if (problem.empty() && targets.videoFd >= 0) {
         if (sendToFfmpeg(targets.videoFd, frame->pixels.data(), frame->pixels.size())) {
             ++videoCount;

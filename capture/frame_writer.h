@@ -10,6 +10,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,6 +21,12 @@ struct FrameTargets {
     int rawFd = -1;         // raw frames, none when negative
     bool rawIsFile = false; // whether rawFd is a regular file (then a second signal waits for a frame in progress)
     int videoFd = -1;       // the video's frame pipe, none when negative
+    // Called with the number of frames every other output holds, as the
+    // last of them is about to go down the video's pipe (or is whole, with
+    // no video): the sound of those frames may go to ffmpeg ahead of that
+    // one picture and no further, so an output that fails leaves the video
+    // with the sound of the pictures it has. On the writer's thread.
+    std::function<void(long long)> framesReady;
 };
 
 class FrameWriter {

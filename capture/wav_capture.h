@@ -67,9 +67,10 @@ public:
     bool start(Mix_Music* music, long long firstMixerSample, long long sampleCount, const Sinks& sinks,
                std::string& error);
     // With pacedByFrames, the sound written so far may reach this many
-    // sample frames and no further: the sound of the frames taken. The
-    // mixer waits for more; so a stop never finds more sound sent than
-    // pictures, and a video's sound never runs ahead of its frames.
+    // sample frames and no further: the sound of the frames written. The
+    // mixer waits for more; so neither a stop nor a failed output finds
+    // more sound sent than pictures kept, and a video's sound never runs
+    // ahead of its frames by more than the one on its way down the pipe.
     void allow(long long sampleCount);
     // Ends the sound after this many sample frames, when that is fewer than
     // the span's: for a capture stopped early, the sound of the frames it has.

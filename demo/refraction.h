@@ -5,7 +5,7 @@
 // it. Only the last block to reach a work pixel decides its value, so about
 // 99 of every 100 copies are wasted, and on some SDL builds each small blit
 // costs microseconds. rebuildSquare gives the work surface exactly the
-// pixels those blits would leave, walking the blocks last to first and
+// pixels those blits would leave, finding the last block of each pixel and
 // writing each work pixel once.
 //
 // It reproduces SDL 1.2's clipping blit: a block's source rectangle (its x
@@ -21,6 +21,7 @@
 #include <SDL/SDL.h>
 
 #include <cstdint>
+#include <vector>
 
 // --- The ripple's geometry, shared with ScrollScene's block-by-block pass ----
 
@@ -37,16 +38,17 @@ constexpr Uint32 kDyColStep = 10;
 constexpr Uint32 kDxRowStep = 15;
 constexpr Uint32 kDxColStep = 6;
 // The widest work surface and the most blocks a side the direct pass handles:
-// two 64-bit words of coverage per row.
+// block numbers stay within 16 bits, and the map's scratch has a fixed size.
 constexpr int kMaxDirectSquare = 128;
 
 // --- The block map ----------------------------------------------------------------
 
 // Which block last reaches each work pixel depends only on the phase, as long
 // as nothing cuts a block. So the map is made once per phase and shared by
-// every square rebuilt in it: for each work pixel, the displacement of its
-// last block, and where that block reads it from as an offset from the
-// square's corner on a screen of the given row length in pixels.
+// every square rebuilt in it that no cut reaches: for each work pixel, where
+// its last block reads it from as an offset from the square's corner on a
+// screen of the given row length in pixels. A square that SDL's cut reaches
+// gets its last blocks of its own, made in the same scratch.
 struct RippleMap {
     static constexpr Sint32 kUncovered = INT32_MIN;
     bool built = false;
@@ -55,26 +57,35 @@ struct RippleMap {
     int width = 0;
     int height = 0;
     int pitch = 0;
-    // How far any block can move: the largest table value over kOffsetDivisor.
-    int reach = 0;
-    // The pixels the square's last blocks read, from its corner: the least
-    // and greatest column and row. Blocks that read only these from the
-    // screen leave the same square as blocks no cut touches.
-    int readLeft = 0;
-    int readRight = -1;
-    int readTop = 0;
-    int readBottom = -1;
     Sint32 source[kMaxDirectSquare * kMaxDirectSquare];
-    Sint8 dx[kMaxDirectSquare * kMaxDirectSquare];
-    Sint8 dy[kMaxDirectSquare * kMaxDirectSquare];
-    // Where the map is made: each block's number painted over the blocks
-    // before it, on a canvas with room for blocks moved up to kCanvasPad.
-    static constexpr Uint16 kNoBlock = 0xffff;
-    static constexpr int kCanvasPad = 16;
-    static constexpr int kCanvasSide = kMaxDirectSquare + 2 * kCanvasPad + kBlockSize;
-    Uint16 canvas[kCanvasSide * kCanvasSide];
-    Sint8 blockDx[kMaxDirectSquare * kMaxDirectSquare];
-    Sint8 blockDy[kMaxDirectSquare * kMaxDirectSquare];
+    // Where the last blocks are found. A block's number (row * kMaxDirectSquare
+    // + column) grows with its place
+    // in the order of the blits, so the last block to reach a pixel is the
+    // greatest number among the blocks whose corner lies in the 10 x 10
+    // places up and left of it: each block's number is stored at its corner,
+    // and a running maximum ten wide, then ten high, gives every pixel its
+    // last block.
+    static constexpr Sint16 kNoBlock = -1;
+    // Corners from kBlockSize - 1 left of and above the square; rows a
+    // multiple of 16 bytes, as the running maxima work eight numbers at a time.
+    static constexpr int kCornerSide = kMaxDirectSquare + 16;
+    static constexpr int kSpareCorner = kCornerSide * kCornerSide;
+    alignas(16) Sint16 corners[kCornerSide * kCornerSide + 1];
+    alignas(16) Sint16 across[kCornerSide * kMaxDirectSquare];
+    // A cut block is laid over the last blocks a row of kRun numbers at a
+    // time, the last row's run reaching into the spare numbers past the end.
+    static constexpr int kRun = 16;
+    static_assert(kBlockSize <= kRun, "a block's row fits in one run");
+    alignas(16) Sint16 lastBlock[kMaxDirectSquare * kMaxDirectSquare + kRun];
+    // Every table value's offset, each half followed by its first entries
+    // again, so a phase's offsets for every block are one run of bytes:
+    // made once for the table it was made from.
+    const Sint32* offsetsOf = nullptr;
+    std::vector<Sint8> dyOffsets;
+    std::vector<Sint8> dxOffsets;
+    // Where each block that reaches the square reads from, as an offset from
+    // where it writes on a screen of the map's row length, by its number.
+    Sint32 blockShift[kMaxDirectSquare * kMaxDirectSquare];
 };
 
 // --- The direct pass --------------------------------------------------------------

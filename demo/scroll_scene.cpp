@@ -34,7 +34,7 @@ constexpr PaneSetup kPaneSetups[ScrollScene::kPaneCount] = {
 };
 constexpr int kPaneSize = 120;
 constexpr int kWorkDepth = 16;
-static_assert(kPaneSize <= kMaxDirectSquare, "the direct pass keeps two words of coverage per row");
+static_assert(kPaneSize <= kMaxDirectSquare, "the direct pass numbers blocks in 16 bits and has scratch of a fixed size");
 
 constexpr double kWaveAmplitude = 120.0;
 // Entry i holds the angle (i * 3.1415) / 500 radians: 3.1415 as written, not

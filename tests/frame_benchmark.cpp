@@ -176,9 +176,10 @@ void BM_PartSquareNewPhase(benchmark::State& state)
 }
 BENCHMARK(BM_PartSquareNewPhase)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// A square at either end of a bounce, where blocks reach past the edge, at
-// a new phase each time, as one square in the middle at BM_PartSquareNewPhase/1:
-// whether a cut block changes the square depends on the phase.
+// A square that SDL's cut reaches, at a new phase each time, as one square
+// in the middle at BM_PartSquareNewPhase/1: partly off the left edge as the
+// frame's first pane, and at either end of a bounce. Each makes last blocks
+// of its own, with the cut blocks narrowed.
 void BM_PartSquareAtTheEdge(benchmark::State& state)
 {
     SDL_Surface* work = SDL_CreateRGBSurface(SDL_HWSURFACE, 120, 120, 16, 0, 0, 0, 0);
@@ -191,7 +192,7 @@ void BM_PartSquareAtTheEdge(benchmark::State& state)
     });
     SDL_FreeSurface(work);
 }
-BENCHMARK(BM_PartSquareAtTheEdge)->Arg(-1)->Arg(672)->Arg(681)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PartSquareAtTheEdge)->Arg(-50)->Arg(-1)->Arg(672)->Arg(681)->Unit(benchmark::kMicrosecond);
 
 // The three work squares copied back onto the screen, as refractPane does.
 void BM_PartCopyBack(benchmark::State& state)
@@ -286,23 +287,13 @@ void BM_FloorBars(benchmark::State& state)
 }
 BENCHMARK(BM_FloorBars)->Unit(benchmark::kMicrosecond);
 
-// The stores of the block map alone: 14,400 blocks of 10 x 10 numbers written
-// one over another at a fixed wobble, with no table read, on a canvas of the map's size.
+// The bytes a block map must write at least: where every pixel of one
+// square reads from, set with a memset.
 void BM_FloorMapStores(benchmark::State& state)
 {
-    std::vector<Uint16> canvas(RippleMap::kCanvasSide * RippleMap::kCanvasSide);
+    auto map = std::make_unique<RippleMap>();
     for (auto _ : state) {
-        for (int row = 0; row < 120; ++row) {
-            for (int col = 0; col < 120; ++col) {
-                const Uint64 four = Uint64(row * 120 + col) * 0x0001000100010001u;
-                Uint8* to = reinterpret_cast<Uint8*>(&canvas[(row + 16 + (col & 7)) * RippleMap::kCanvasSide + col + 16 + (row & 7)]);
-                for (int k = 0; k < 10; ++k, to += RippleMap::kCanvasSide * 2) {
-                    std::memcpy(to, &four, 8);
-                    std::memcpy(to + 8, &four, 8);
-                    std::memcpy(to + 16, &four, 4);
-                }
-            }
-        }
+        std::memset(map->source, 0x55, 120 * 120 * sizeof map->source[0]);
         benchmark::ClobberMemory();
     }
 }
@@ -365,7 +356,7 @@ void printSummary(const std::map<std::string, std::vector<double>>& runs)
     const Part parts[] = {
         {"clear", find("BM_PartClear"), find("BM_FloorClear"), "memset of the screen"},
         {"texts", find("BM_PartTexts"), 0.0, ""},
-        {"block map (one a phase)", newPhase > 0.0 && samePhase > 0.0 ? newPhase - samePhase : 0.0, find("BM_FloorMapStores"), "its stores alone"},
+        {"block map (one a phase)", newPhase > 0.0 && samePhase > 0.0 ? newPhase - samePhase : 0.0, find("BM_FloorMapStores"), "memset of its offsets"},
         {"three rebuilt squares", find("BM_PartSquares"), find("BM_FloorSquareRows"), "memcpy of their rows"},
         {"three copies back", find("BM_PartCopyBack"), find("BM_FloorSquareRows"), "memcpy of their rows"},
         {"three pane blends", find("BM_PartPaneBlends"), find("BM_FloorSquareRows"), "memcpy of their rows"},
@@ -383,7 +374,7 @@ void printSummary(const std::map<std::string, std::vector<double>>& runs)
             std::printf("  %-26s %6.1f us\n", part.name, us(part.ms));
         }
     }
-    const char* const edges[][2] = {{"BM_PartSquareNewPhase/1", "in the middle (340, 250)"}, {"BM_PartSquareAtTheEdge/-1", "at the left end (-1, 250)"}, {"BM_PartSquareAtTheEdge/672", "short of the right end (672, 250)"}, {"BM_PartSquareAtTheEdge/681", "at the right end (681, 250)"}};
+    const char* const edges[][2] = {{"BM_PartSquareNewPhase/1", "in the middle (340, 250)"}, {"BM_PartSquareAtTheEdge/-1", "at the left end (-1, 250)"}, {"BM_PartSquareAtTheEdge/-50", "partly off the left edge (-50, 250)"}, {"BM_PartSquareAtTheEdge/672", "short of the right end (672, 250)"}, {"BM_PartSquareAtTheEdge/681", "at the right end (681, 250)"}};
     std::printf("one rebuilt square and its map, a new phase each time:\n");
     for (const auto& edge : edges) {
         const double ms = find(edge[0]);

@@ -6,7 +6,8 @@
 # keep the colour conversion, a file-size limit is reported by file name,
 # every cut output is named, an output name means that file and nothing else,
 # an ffmpeg that stops reading is ended, a slow named pipe is waited for,
-# two captures cannot write to one output at once,
+# two captures cannot write to one output at once, a frames folder that fills
+# up ends the video and the WAV at its frames with their sound,
 # and a stop (one signal or two) leaves every output consistent with the
 # frames written. Waits by looking, never by time.
 set -u
@@ -317,6 +318,51 @@ if wait_for "the sound" size_over "$work/twice.wav" 400000; then
     fi
 fi
 
+# Two SIGINTs back to back: the first cuts the WAV and closes it, and while
+# the video is being finished the second comes; its line still names both.
+# A stand-in for ffmpeg reads both pipes to their end and then keeps busy
+# without ending (so the watchdog leaves it be) while the capture lives,
+# which holds the capture in that moment for as long as the test needs; its
+# trial goes to the real one.
+mkdir "$work/held-bin"
+cat >"$work/held-bin/ffmpeg" <<EOF
+#!/bin/sh
+for last; do :; done
+case \$last in */trial.*) exec $(command -v ffmpeg) "\$@" ;; esac
+cat <&3 >/dev/null &
+cat <&4 >/dev/null
+wait
+while kill -0 \$PPID 2>/dev/null; do :; done
+EOF
+chmod +x "$work/held-bin/ffmpeg"
+saved_path=$PATH
+export PATH=$work/held-bin:$PATH
+start_capture second --start 30 --duration 3000 --video "$work/second.mp4" --wav "$work/second.wav"
+PATH=$saved_path
+if wait_for "the sound" size_over "$work/second.wav" 400000; then
+    held_ffmpeg=$(cat /proc/"$pid"/task/*/children 2>/dev/null | tr ' ' '\n' | grep -m1 .)
+    [ -z "$held_ffmpeg" ] || children+=("$held_ffmpeg")
+    kill -INT "$pid"
+    # Its header tells what it holds (rather than the 3000 s planned): the
+    # first SIGINT has cut the WAV, and the video is being finished.
+    wait_for "the first SIGINT to cut the WAV" wav_consistent "$work/second.wav"
+    kill -INT "$pid"
+    if ended "$pid"; then
+        wait "$pid"
+        code=$?
+        [ "$code" = 130 ] &&
+            [ "$(tail -n 1 "$work/second.err")" = "stopped at once by a second SIGINT; left incomplete, each consistent: $work/second.wav; removed unfinished: $work/second.mp4" ] &&
+            pass "a second SIGINT once the first has cut the WAV: both named" ||
+            fail "a second SIGINT once the first has cut the WAV: status $code, '$(cat "$work/second.err")'"
+        check "a second SIGINT once the first has cut the WAV: it is consistent" wav_consistent "$work/second.wav"
+        check "a second SIGINT once the first has cut the WAV: the unfinished video is removed" test ! -e "$work/second.mp4"
+        [ -z "$held_ffmpeg" ] || check "a second SIGINT once the first has cut the WAV: ffmpeg is stopped" ended "$held_ffmpeg"
+    else
+        fail "a second SIGINT did not end the capture while it finished the video"
+        kill -KILL "$pid"
+    fi
+fi
+
 # --- A named pipe as the WAV -------------------------------------------------------------
 # Given with --overwrite, a named pipe is written as any pipe is: each write
 # waits for a reader that is slow to read, rather than failing.
@@ -398,6 +444,31 @@ if mount -t tmpfs -o size=5m glass_capture_test "$work/small" 2>/dev/null; then
                 fail "frames and a WAV on a full disk: status $code, '$err' ($pngs frames)"
         fi
         check "frames and a WAV on a full disk: the WAV is consistent" wav_consistent "$work/small/sound.wav"
+        umount "$work/small" && mounted=
+    fi
+    # The frames folder fills up while the video and the WAV, on another
+    # disk, could go on: the capture ends every output at the frames the
+    # folder holds, and the video's sound and the WAV are the sound of them.
+    if mount -t tmpfs -o size=5m glass_capture_test "$work/small" 2>/dev/null; then
+        mounted=$work/small
+        run --duration 30 --frames "$work/small/frames" --video "$work/apart.mp4" --wav "$work/apart.wav"
+        pngs=$(ls "$work/small/frames" | wc -l)
+        samples=$(((pngs * 1000 / 60) * 48))
+        [ "$code" = 1 ] && [[ ${err##*$'\n'} == "cannot write $work/small/frames/"*"No space left on device"*"; $work/apart.mp4 holds $pngs of 1800 frames; $work/apart.wav holds "* ]] &&
+            pass "the frames folder full first: the video and the WAV named, cut at its $pngs frames" ||
+            fail "the frames folder full first: status $code, '$err' ($pngs frames)"
+        got=$(streams "$work/apart.mp4")
+        [[ $got == "audio,"*" video,$pngs " ]] && pass "the frames folder full first: the video has its $pngs frames" ||
+            fail "the frames folder full first: $pngs frames in the folder, the video has '$got'"
+        durations=$(ffprobe -v error -show_entries stream=codec_type,duration -of csv=p=0 "$work/apart.mp4" | sort | tr '\n' ' ')
+        # "audio,A video,V": the sound within one frame of the pictures, and exactly the sound of the frames.
+        awk -v d="$durations" -v s="$samples" 'BEGIN {
+            split(d, f, /[, ]/); a = f[2]; v = f[4]
+            exit !(a - v < 1 / 60 && v - a < 1 / 60 && a - s / 48000 < 0.0005 && s / 48000 - a < 0.0005) }' &&
+            pass "the frames folder full first: the video's sound lasts as its pictures ($durations)" ||
+            fail "the frames folder full first: the video's sound and pictures '$durations', $samples samples for $pngs frames"
+        check "the frames folder full first: the WAV holds the sound of the $pngs frames" \
+            test "$(le32 "$work/apart.wav" 40)" = $((samples * 4))
         umount "$work/small" && mounted=
     fi
 else

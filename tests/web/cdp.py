@@ -11,7 +11,7 @@ import time
 
 
 class Browser:
-    def __init__(self, chromium="chromium"):
+    def __init__(self, chromium="chromium", extra_args=()):
         self.profile = tempfile.mkdtemp(prefix="glass-web-chromium-")
         to_child_r, self._to_child = os.pipe()
         self._from_child, from_child_w = os.pipe()
@@ -24,7 +24,7 @@ class Browser:
                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
                 "--no-first-run", "--no-default-browser-check", "--mute-audio",
                 "--user-data-dir=" + self.profile, "--remote-debugging-pipe", "--window-size=1024,768",
-                "about:blank"]
+                *extra_args, "about:blank"]
         self.log = open(os.path.join(self.profile, "stderr.log"), "wb")
         self.process = subprocess.Popen(args, pass_fds=(3, 4), preexec_fn=wire, stdin=subprocess.DEVNULL,
                                         stdout=self.log, stderr=self.log)
@@ -132,11 +132,11 @@ class Browser:
         shutil.rmtree(self.profile, ignore_errors=True)
 
 
-# Chromium without a GPU says this whenever a page makes a WebGL context, and
-# the page makes one to learn whether a GPU draws it (it then takes the 2D
-# road): no other way of asking (navigator.gpu's requestAdapter included) is
-# silent. The one warning let through, by its exact words.
-SOFTWARE_WEBGL = "Automatic fallback to software WebGL has been deprecated."
+# What a browser without a GPU needs to draw WebGL on the processor without
+# calling it deprecated: the tests that force the page onto the WebGL road
+# (?screen=webgl) opt in as a visitor never does. Every other page runs
+# without it, where any warning fails.
+SOFTWARE_WEBGL_ARGS = ("--enable-unsafe-swiftshader",)
 
 
 def console_problems(events):
@@ -154,7 +154,5 @@ def console_problems(events):
             found.append("exception: " + str(details.get("exception", {}).get("description", details.get("text"))))
         elif method == "Log.entryAdded" and params.get("entry", {}).get("level") in ("error", "warning"):
             entry = params["entry"]
-            if entry.get("source") == "rendering" and SOFTWARE_WEBGL in entry.get("text", ""):
-                continue
             found.append("log %s: %s %s" % (entry.get("level"), entry.get("text"), entry.get("url", "")))
     return found

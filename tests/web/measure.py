@@ -31,7 +31,10 @@ page, waiting for it to be ready, then (as a visitor reads the page first)
 two seconds more, and clicking: the time from the click to the first frame
 on the canvas and to the animation frame after it (the frame on the
 screen), and the longest task of the page's thread from the click to the
-tenth frame; each and their medians.
+tenth frame; each and their medians. Beside each long task, the processor
+time the page's thread itself spent in it (from a trace of chromium's own
+task events): on a busy machine a task lasts long mostly while its thread
+waits for a core.
 
 --restarts N: starts and ends the show N times in one page, and after each
 run counts the program instances still alive after a full collection and
@@ -157,8 +160,32 @@ def median(values):
     return ordered[middle] if len(ordered) % 2 else (ordered[middle - 1] + ordered[middle]) / 2
 
 
+def traced_tasks(browser, click_at, until):
+    """Ends the trace begun before the click: each task of the page's main
+    thread from the click to until (performance.now() times) that took over
+    50 ms, as [wall ms, the thread's own processor ms]."""
+    browser.send("Tracing.end", session=False)
+    events, deadline = [], time.time() + 120
+    while time.time() < deadline:
+        taken = browser.events()
+        events += [e for m in taken if m.get("method") == "Tracing.dataCollected" for e in m["params"]["value"]]
+        if any(m.get("method") == "Tracing.tracingComplete" for m in taken):
+            break
+        time.sleep(0.1)
+    clicks = [e for e in events if e.get("name") == "EventDispatch" and e.get("args", {}).get("data", {}).get("type")
+              == "click"]
+    if not clicks:
+        return []
+    thread = (clicks[0]["pid"], clicks[0]["tid"])
+    offset = clicks[0]["ts"] / 1000 - click_at  # the trace's clock against performance.now()
+    return [[e["dur"] / 1000, e.get("tdur", 0) / 1000] for e in events
+            if (e["pid"], e["tid"]) == thread and e.get("name") == "ThreadControllerImpl::RunTask"
+            and e.get("ph") == "X" and e["dur"] > 50000
+            and e["ts"] / 1000 + e["dur"] / 1000 > offset + click_at and e["ts"] / 1000 < offset + until]
+
+
 def first_frames(base, args):
-    canvas, screen, tasks = [], [], []
+    canvas, screen, tasks, traced = [], [], [], []
     for _ in range(args.first_frame):
         browser = Browser()
         try:
@@ -168,6 +195,8 @@ def first_frames(base, args):
             browser.send("Page.removeScriptToEvaluateOnNewDocument", {"identifier": added["identifier"]})
             web_test.wait_for(browser, "window.glassReport && glassReport.state === 'ready'", "the page")
             time.sleep(2)
+            browser.send("Tracing.start", {"categories": "toplevel,devtools.timeline", "transferMode": "ReportEvents"},
+                         session=False)
             web_test.click_start(browser)
             web_test.wait_for(browser, "glassReport.firstOnScreenMs !== null && glassReport.tenthFrameAt !== null",
                               "ten frames")
@@ -177,6 +206,7 @@ def first_frames(base, args):
             canvas.append(got["canvas"])
             screen.append(got["screen"])
             tasks.append(got["longest"])
+            traced.append(traced_tasks(browser, *browser.evaluate("[glassReport.clickAt, glassReport.tenthFrameAt]")))
         finally:
             browser.close()
     print("click to first frame on the canvas, %d fresh browsers: %s ms; median %.1f ms" % (
@@ -185,6 +215,11 @@ def first_frames(base, args):
         ", ".join("%.1f" % t for t in screen), median(screen)))
     print("longest task from the click to the tenth frame (0: none over 50 ms): %s ms" % (
         ", ".join("%.0f" % t for t in tasks)))
+    print("those tasks, as long (the page's thread's own processor time in them), browser by browser: %s" % (
+        "; ".join(", ".join("%.0f (%.1f)" % (wall, cpu) for wall, cpu in each) or "none" for each in traced)))
+    own = [cpu for each in traced for _, cpu in each]
+    print("the most processor time the page's thread spent in one of them: %s" % (
+        "%.1f ms" % max(own) if own else "no task over 50 ms"))
     return 0
 
 

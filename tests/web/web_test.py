@@ -54,7 +54,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from cdp import Browser, console_problems  # noqa: E402
+from cdp import SOFTWARE_WEBGL_ARGS, Browser, console_problems  # noqa: E402
 
 MIX_RATE = 22050
 # The mixer's loop of the music: the module's 76.8 s and 256 samples the mixer
@@ -202,9 +202,11 @@ def test_frames(browser, base, native, edition, count):
           "%s: the page's sound over two loops (%d samples) equals the capture's, byte for byte%s" % (
               edition, MIX_CHECK_SAMPLES, "" if not differing else " (first differing second %d, %d of %d differ)"
               % (differing[0], len(differing), len(native_mix))))
-    # The test's own reading back of the WebGL canvas (every 60th frame) may
-    # make chromium's processor-drawn WebGL say it stalled; the page itself
-    # never reads the canvas back.
+    # Reading the WebGL canvas back makes chromium's WebGL say it stalled:
+    # the test's every 60th frame here, and the page's own proof of the
+    # widening before the click (on the WebGL road only, so never without a
+    # GPU). Let through here, by its words, until the proof reads back
+    # without stalling.
     errors = [e for e in console_problems(browser.events()) if "GPU stall due to ReadPixels" not in e]
     check(not errors, "%s: no console errors or warnings in the test build %s" % (edition, errors[:3]))
 
@@ -228,9 +230,12 @@ def test_page(browser, base, edition):
     check(words["lang"] == "en" and words["role"] == "img" and len(words["label"] or "") > 20,
           "%s: the page's words are marked English, the canvas has a text alternative %s" % (edition, words))
     # This chromium has no GPU: WebGL would be drawn by the processor, at three
-    # times the cost of the 2D road, so the page takes the 2D road.
+    # times the cost of the 2D road, so the page takes the 2D road, having
+    # seen no sign of a GPU and made no WebGL context (chromium would call its
+    # software WebGL deprecated: the console check below).
     screen = browser.evaluate("glassReport.screen")
-    check(screen["road"] == "2d", "%s: without a GPU the page takes the 2D road %s" % (edition, screen))
+    check(screen["road"] == "2d" and screen.get("gpuSign") is False and screen["proof"]["differing"] == -1,
+          "%s: without a GPU the page takes the 2D road and tries no WebGL %s" % (edition, screen))
     loaded = browser.evaluate("({loaded: glassReport.loadedBytes, total: glassReport.totalBytes,"
                               " prepared: glassReport.prepared, button: document.getElementById('start').textContent})")
     check(loaded["total"] > 0 and loaded["loaded"] == loaded["total"] and loaded["prepared"]
@@ -637,6 +642,29 @@ def test_webgl_scaling(browser, base):
     browser.events()
 
 
+# A browser that says it decodes video on a GPU.
+GPU_SIGN = ("navigator.mediaCapabilities.decodingInfo = () =>"
+            " Promise.resolve({supported: true, smooth: true, powerEfficient: true});")
+
+
+def test_false_gpu_sign(browser, base):
+    """A browser that shows a sign of a GPU but draws WebGL on the processor
+    all the same: the page tries WebGL, finds the processor drawing it, and
+    takes the 2D road. (Caught: software WebGL taken.)"""
+    browser.events()
+    added = browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": GPU_SIGN})
+    try:
+        browser.navigate(page_url(base, "site-en"))
+        wait_for(browser, "window.glassReport && glassReport.state === 'ready'", "the page with a sign of a GPU")
+    finally:
+        browser.send("Page.removeScriptToEvaluateOnNewDocument", {"identifier": added["identifier"]})
+    screen = browser.evaluate("glassReport.screen")
+    problems = console_problems(browser.events())
+    check(screen.get("gpuSign") is True and screen["road"] == "2d" and not problems,
+          "with a sign of a GPU but WebGL drawn by the processor, the page takes the 2D road %s %s" % (
+              screen, problems[:3]))
+
+
 def test_turn_hint(browser, base):
     """The hint to turn the device shows on a phone held upright, not in a
     narrow desktop window with a mouse."""
@@ -944,17 +972,28 @@ def main():
     web_build, native = os.path.abspath(args.web_build), os.path.abspath(args.native_build)
     server, base = serve(web_build)
     browser = Browser()
+    # The pages forced onto WebGL, which this machine draws on the processor,
+    # in a browser of their own that opts in to that.
+    software_webgl = []
+
+    def webgl_browser():
+        if not software_webgl:
+            software_webgl.append(Browser(extra_args=SOFTWARE_WEBGL_ARGS))
+            software_webgl[0].open_page()
+        return software_webgl[0]
+
     wanted = set(args.only or PARTS)
     try:
         browser.open_page()
         for edition in args.editions:
             if "frames" in wanted:
-                test_frames(browser, base, native, edition, args.frames)
+                test_frames(webgl_browser(), base, native, edition, args.frames)
             if "page" in wanted:
                 test_page(browser, base, edition)
                 test_size(web_build, edition)
-        for name, run in (("screenshots", lambda: test_screenshots(browser, base, web_build)),
-                          ("scaling", lambda: test_webgl_scaling(browser, base)),
+        for name, run in (("screenshots", lambda: test_screenshots(webgl_browser(), base, web_build)),
+                          ("scaling", lambda: (test_webgl_scaling(webgl_browser(), base),
+                                               test_false_gpu_sign(webgl_browser(), base))),
                           ("by-hand", lambda: test_by_hand(browser, base)),
                           ("hidden", lambda: test_hidden_shown(browser, base)),
                           ("restarts", lambda: test_restarts(browser, base)),
@@ -969,6 +1008,8 @@ def main():
                 run()
     finally:
         browser.close()
+        for other in software_webgl:
+            other.close()
         server.shutdown()
         server.server_close()
     if failures:

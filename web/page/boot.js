@@ -5,6 +5,7 @@
 "use strict";
 (function () {
   const SCRIPTS = "page.js.gz";
+  const COMPILE_ALL = "//# allFunctionsCalledOnLoad\n";
   const message = document.getElementById("message");
   const button = document.getElementById("start");
 
@@ -52,7 +53,9 @@
     })
     .then((text) => new Promise((resolve, reject) => {
       const script = document.createElement("script");
-      script.src = URL.createObjectURL(new Blob([text], { type: "text/javascript" }));
+      // The comment asks the browser to compile every function as the script
+      // loads (chromium's compile hints), not at its first call after the click.
+      script.src = URL.createObjectURL(new Blob([COMPILE_ALL, text], { type: "text/javascript" }));
       script.onload = () => (window.glassScreen ? resolve() : reject(new Error("damaged")));
       script.onerror = reject;
       document.body.appendChild(script);

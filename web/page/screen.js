@@ -19,6 +19,16 @@
 // and edges stay sharp. The canvas then has as many pixels as the screen
 // shows it with, so the browser scales nothing.
 //
+// The page makes no WebGL context at all until the browser shows a sign of a
+// GPU: chromium without one draws WebGL on the processor and logs that this
+// fallback is deprecated for every context a page makes, whatever its
+// attributes (failIfMajorPerformanceCaveat included), WebGL 1 or 2, on a
+// canvas, an OffscreenCanvas or in a worker. The one sign a page can read
+// without a word in the console is the browser decoding video on the GPU
+// (MediaCapabilities' powerEfficient). A GPU that decodes none of the codecs
+// asked about costs only the even scaling at fractional scales: such a
+// browser gets the 2D road, which is never the dearer one.
+//
 // ?screen=2d forces the 2D road, ?screen=webgl WebGL even when the processor
 // draws it (to measure the two against each other, and for the tests).
 "use strict";
@@ -154,6 +164,27 @@ window.glassScreen = (function () {
     };
   }
 
+  // Codecs a GPU commonly decodes; one is enough.
+  const VIDEO_CODECS = ['video/mp4; codecs="avc1.640028"', 'video/webm; codecs="vp09.00.10.08"',
+    'video/mp4; codecs="av01.0.08M.08"'];
+  // A browser that never answers about video is taken to have no GPU.
+  const GPU_SIGN_WAIT_MS = 1000;
+
+  // Resolves to true when the browser decodes some 1080p video on a GPU.
+  function gpuDecodesVideo() {
+    const capabilities = navigator.mediaCapabilities;
+    if (!capabilities || typeof capabilities.decodingInfo !== "function") {
+      return Promise.resolve(false);
+    }
+    const answers = VIDEO_CODECS.map((contentType) => {
+      const video = { contentType, width: 1920, height: 1080, bitrate: 4000000, framerate: 30 };
+      return capabilities.decodingInfo({ type: "file", video })
+        .then((info) => Boolean(info && info.supported && info.powerEfficient), () => false);
+    });
+    const timeLimit = new Promise((resolve) => setTimeout(() => resolve(false), GPU_SIGN_WAIT_MS));
+    return Promise.race([Promise.all(answers).then((each) => each.some(Boolean)), timeLimit]);
+  }
+
   // The capture's rule for one channel of max + 1 levels.
   function widen(value, max) {
     return Math.floor((value * 255 + Math.floor(max / 2)) / max);
@@ -228,24 +259,52 @@ window.glassScreen = (function () {
     screenCanvas.style.height = height / ratio + "px";
   }
 
+  function showRgba(rgba, width, height) {
+    if (!context2d) {
+      context2d = screenCanvas.getContext("2d", { alpha: false });
+    }
+    const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
+    context2d.putImageData(new ImageData(pixels, width, height), 0, 0);
+  }
+
+  // The road, once chosen: the program draws on one canvas for the page's life.
+  let chosen = null;
+
+  function choose(canvas, gpuSign) {
+    screenCanvas = canvas;
+    const softwareToo = wanted === "webgl";
+    const tryWebgl = wanted !== "2d" && (softwareToo || gpuSign);
+    proof = tryWebgl ? proveWidening(softwareToo) : { differing: -1, first: null };
+    if (proof.differing === 0) {
+      presenter = makePresenter(canvas, WIDTH, HEIGHT, softwareToo);
+    }
+    if (presenter) {
+      fitCanvas();
+      window.addEventListener("resize", fitCanvas);
+    } else {
+      // Made now rather than at the first frame, which follows the click,
+      // and drawn once (black, as the canvas is already) so that the first
+      // frame finds the canvas's pixels made and this code compiled.
+      context2d = canvas.getContext("2d", { alpha: false });
+      const black = new Uint8Array(WIDTH * HEIGHT * 4);
+      for (let i = 3; i < black.length; i += 4) {
+        black[i] = 255;
+      }
+      showRgba(black, WIDTH, HEIGHT);
+    }
+    return { road: presenter ? "webgl" : "2d", gpuSign, proof };
+  }
+
   return {
-    // Chooses the road for canvas: WebGL when proven exact, else 2D. Returns
-    // what the page reports: the road and the proof's result.
+    // Chooses the road for canvas: WebGL where the browser shows a GPU and its
+    // widening is proven exact, else 2D. Resolves to what the page reports:
+    // the road, the sign of a GPU and the proof's result.
     attach(canvas) {
-      screenCanvas = canvas;
-      const softwareToo = wanted === "webgl";
-      proof = wanted === "2d" ? { differing: -1, first: null } : proveWidening(softwareToo);
-      if (proof.differing === 0) {
-        presenter = makePresenter(canvas, WIDTH, HEIGHT, softwareToo);
+      if (!chosen) {
+        const sign = wanted ? Promise.resolve(false) : gpuDecodesVideo();
+        chosen = sign.then((gpuSign) => choose(canvas, gpuSign));
       }
-      if (presenter) {
-        fitCanvas();
-        window.addEventListener("resize", fitCanvas);
-      } else {
-        // Made now rather than at the first frame, which follows the click.
-        context2d = canvas.getContext("2d", { alpha: false });
-      }
-      return { road: presenter ? "webgl" : "2d", proof };
+      return chosen;
     },
     // 1 when the program may hand over its 5-6-5 screen as it is.
     takes565() {
@@ -258,12 +317,6 @@ window.glassScreen = (function () {
     readRgb() {
       return presenter ? presenter.readRgb() : null;
     },
-    showRgba(rgba, width, height) {
-      if (!context2d) {
-        context2d = screenCanvas.getContext("2d", { alpha: false });
-      }
-      const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
-      context2d.putImageData(new ImageData(pixels, width, height), 0, 0);
-    },
+    showRgba,
   };
 })();

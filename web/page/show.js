@@ -118,7 +118,6 @@
     return;
   }
   const AudioContextClass = window.AudioContext || window.webkitAudioContext;
-  report.screen = window.glassScreen.attach(canvas);
 
   // --- Loading, before the click --------------------------------------------
   function progress(bytes) {
@@ -159,13 +158,16 @@
     const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("gzip"));
     return new Response(stream).arrayBuffer().then((buffer) => new Uint8Array(buffer), () => null);
   }
+  const COMPILE_ALL = "//# allFunctionsCalledOnLoad\n";
   function loadScript(bytes) {
     return new Promise((resolve) => {
       if (!bytes) {
         resolve(false);
         return;
       }
-      const url = URL.createObjectURL(new Blob([bytes], { type: "text/javascript" }));
+      // Every function compiled as the script loads (chromium's compile
+      // hints), not lazily at its first call, which for many is after the click.
+      const url = URL.createObjectURL(new Blob([COMPILE_ALL, bytes], { type: "text/javascript" }));
       const script = document.createElement("script");
       script.src = url;
       script.onload = () => resolve(typeof window.createGlassShow === "function");
@@ -201,7 +203,11 @@
         if (bytes) files[path] = bytes;
         else delete files[path];
       }));
-    Promise.all([program, wasm, ...data]).then(([programLoaded, module]) => {
+    // The road to the canvas is chosen while the files load.
+    const road = window.glassScreen.attach(canvas).then((chosen) => {
+      report.screen = chosen;
+    });
+    Promise.all([program, wasm, road, ...data]).then(([programLoaded, module]) => {
       if (!programLoaded) {
         fail("Missing or damaged file: " + PROGRAM, true);
       } else if (!module) {
@@ -781,7 +787,11 @@
     const go = release;
     release = null;
     report.prepared = false;
-    go();
+    // The program's first pass in a task of its own: a click is handled at
+    // the start of the browser's next frame, in the task that also runs its
+    // animation frames and hands the frame over, and the first pass there
+    // made that one task the longest after the click.
+    yieldNow(go);
   }
 
   function ended(module, status) {
