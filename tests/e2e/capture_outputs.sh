@@ -31,6 +31,7 @@ frame_bytes=$((800 * 600 * 3))
 run() {
     err=$(cd "$build" && timeout 300 "$capture" "$@" 2>&1 >/dev/null)
     code=$?
+    err=$(without_progress <<<"$err")
 }
 
 # expect NAME STATUS LINE ARGS...: one line on stderr and the status, from $work/cwd.
@@ -40,6 +41,7 @@ expect() {
     shift 3
     got=$(cd "$work/cwd" && ln -sfn "$build/res" res && timeout 120 "$capture" "$@" 2>&1 >/dev/null)
     local code=$?
+    got=$(without_progress <<<"$got")
     rm -f "$work/cwd/res"
     if [ "$code" = "$status" ] && [ "$got" = "$wanted" ]; then
         pass "$name"
@@ -333,6 +335,7 @@ fi
 limited() {
     err=$(cd "$build" && ulimit -f "$1" && shift && timeout 300 "$capture" "$@" 2>&1 >/dev/null)
     code=$?
+    err=$(without_progress <<<"$err")
 }
 mkdir "$work/full"
 limited 20 --start 80 --duration 1 --frames "$work/full/frames"

@@ -44,6 +44,7 @@ capture=$build/glass_capture_en
 run() {
     err=$(cd "$build" && timeout 600 "$capture" "$@" 2>&1 >/dev/null)
     code=$?
+    err=$(without_progress <<<"$err")
 }
 # expect NAME STATUS LINE ARGS...: the status and the last line on stderr (progress lines may come first).
 expect() {
@@ -182,6 +183,7 @@ expect "a bad option with -loglevel verbose: the error, not a statistics line" 2
 limited() {
     err=$(cd "$build" && ulimit -f "$1" && shift && timeout 600 "$capture" "$@" 2>&1 >/dev/null)
     code=$?
+    err=$(without_progress <<<"$err")
 }
 mkdir "$work/limit"
 limited 100 --start 80 --duration 5 --wav "$work/limit/sound.wav"

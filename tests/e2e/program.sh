@@ -34,3 +34,10 @@ apart() {
         cp "$build/$program" "$folder/$program"
     done
 }
+
+# without_progress: standard input without the capture's progress lines,
+# which a capture that runs longer than ten seconds (a busy machine) writes
+# to a standard error that is no terminal before its one last line.
+without_progress() {
+    grep -v -E '^(frame [0-9]+ of [0-9]+, .* s left|sound [0-9]+% recorded)$' || true
+}
