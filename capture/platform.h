@@ -92,8 +92,8 @@ struct Ending {
 Ending waitFor(std::intptr_t id, const std::function<void()>& beforeReaped);
 // Ends it at once.
 void kill(std::intptr_t id);
-// The processor time the program has used so far, in a unit of the
-// system's; -1 when it cannot be told. Only compared with itself.
+// The processor time the program has used so far, in microseconds (as
+// finely as the system counts it); -1 when it cannot be told.
 long long busyTime(std::intptr_t id);
 // The program on PATH, empty when there is none.
 std::string findProgram(const std::string& name);

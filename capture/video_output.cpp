@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <sstream>
 
@@ -336,16 +337,29 @@ bool VideoOutput::start(const VideoSettings& settings, OutputFile* file, std::st
 void VideoOutput::watch()
 {
     using Clock = std::chrono::steady_clock;
-    long long busy = platform::busyTime(child);
-    Clock::time_point quietSince = Clock::now();
+    // What ffmpeg had used at each look while the capture waited on it,
+    // back to the last look at least kStallSeconds old.
+    std::deque<std::pair<Clock::time_point, long long>> looks;
+    const auto window = std::chrono::seconds(kStallSeconds);
     std::unique_lock<std::mutex> lock(watchGuard);
     while (!watchMoved.wait_for(lock, kWatchInterval, [this] { return watchEnds; })) {
-        const long long now = platform::busyTime(child);
-        const bool waitedOn = writesWaiting.load() > 0 || awaitingEnd.load();
-        if (now != busy || !waitedOn) {
-            busy = now;
-            quietSince = Clock::now();
-        } else if (Clock::now() - quietSince >= std::chrono::seconds(kStallSeconds)) {
+        if (writesWaiting.load() == 0 && !awaitingEnd.load()) {
+            looks.clear();
+            continue;
+        }
+        const Clock::time_point now = Clock::now();
+        const long long used = platform::busyTime(child);
+        looks.emplace_back(now, used);
+        while (looks.size() > 1 && now - looks[1].first >= window) {
+            looks.pop_front();
+        }
+        const auto waited = now - looks.front().first;
+        if (waited < window) {
+            continue;
+        }
+        const long long waitedMicroseconds = std::chrono::duration_cast<std::chrono::microseconds>(waited).count();
+        const bool unknown = used < 0 || looks.front().second < 0;
+        if (unknown || (used - looks.front().second) * 100 < waitedMicroseconds) {
             // Ended, its pipes break: every write waiting on them returns.
             stalled = true;
             platform::kill(child);

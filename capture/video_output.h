@@ -12,7 +12,9 @@
 // limit leaves it waiting for sound that the capture holds back until the
 // pictures it cannot send have gone. A watchdog ends it when a write into
 // one of its pipes (or the wait for its end) has waited kStallSeconds while
-// ffmpeg used no processor time at all: a busy encoder always uses some.
+// ffmpeg used under a hundredth of that time on the processor: a program
+// that only wakes now and then to look for input (as ffmpeg does while it
+// waits for the other pipe) uses far less, a busy encoder far more.
 // The capture then fails with what ffmpeg said.
 //
 // ffmpeg is judged by its exit status and by the file it leaves (read back

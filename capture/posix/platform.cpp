@@ -11,6 +11,7 @@
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace platform {
 
@@ -233,7 +234,8 @@ long long busyTime(std::intptr_t id)
     if (after == nullptr || std::sscanf(after + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2) {
         return -1;
     }
-    return static_cast<long long>(user + system);
+    const long long ticks = sysconf(_SC_CLK_TCK);
+    return ticks > 0 ? static_cast<long long>(user + system) * 1000000 / ticks : -1;
 }
 
 std::string findProgram(const std::string& name)

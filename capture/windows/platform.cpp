@@ -381,7 +381,8 @@ long long busyTime(std::intptr_t id)
         return -1;
     }
     const auto ticks = [](const FILETIME& t) { return (static_cast<long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
-    return ticks(kernel) + ticks(user);
+    // In units of 100 ns.
+    return (ticks(kernel) + ticks(user)) / 10;
 }
 
 // Where Windows looks for a program: beside this one, then the system's

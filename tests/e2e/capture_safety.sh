@@ -365,6 +365,23 @@ if wait_for "the sound" size_over "$work/second.wav" 400000; then
     fi
 fi
 
+# An ffmpeg that never reads but wakes a hundred times a second to look for
+# input (as ffmpeg does while it waits for the other pipe) uses a little of
+# the processor, never none: the capture still ends it, and says so.
+mkdir "$work/poll-bin"
+cat >"$work/poll-bin/ffmpeg" <<EOF
+#!/bin/sh
+for last; do :; done
+case \$last in */trial.*) exec $(command -v ffmpeg) "\$@" ;; esac
+exec python3 -c 'import time
+while True: time.sleep(0.01)'
+EOF
+chmod +x "$work/poll-bin/ffmpeg"
+PATH=$work/poll-bin:$PATH run --start 80 --duration 2 --video "$work/polled.mp4"
+[ "$code" = 1 ] && [[ $err == "--video: ffmpeg could not make $work/polled.mp4: "*"(it stopped reading for 5 s and was ended)"* ]] &&
+    [ ! -e "$work/polled.mp4" ] && pass "an ffmpeg that only looks for input, never reading: ended, named, status 1" ||
+    fail "an ffmpeg that only looks for input, never reading: status $code, '$err'"
+
 # --- A named pipe as the WAV -------------------------------------------------------------
 # Given with --overwrite, a named pipe is written as any pipe is: each write
 # waits for a reader that is slow to read, rather than failing.
