@@ -19,6 +19,9 @@
 
 struct SDL_PrivateAudioData {
     Uint8* buffer;
+    /* The device's opened format, which SDL keeps in the device itself:
+       the size of a buffer, its silence and the application's callback. */
+    const SDL_AudioSpec* format;
 };
 
 /* The one device that is open, or NULL. */
@@ -37,6 +40,7 @@ static int WEB_OpenAudio(SDL_AudioDevice* device, SDL_AudioSpec* format)
         SDL_OutOfMemory();
         return -1;
     }
+    device->hidden->format = format;
     openDevice = device;
     return 1;
 }
@@ -80,7 +84,7 @@ static SDL_AudioDevice* WEB_CreateDevice(int devindex)
 AudioBootStrap DUMMYAUD_bootstrap = {WEB_AUDIO_DRIVER_NAME, "The page's sound (Web Audio)", WEB_Available,
                                      WEB_CreateDevice};
 
-EMSCRIPTEN_KEEPALIVE int glass_web_mix_bytes(void) { return openDevice != NULL ? (int)openDevice->spec.size : 0; }
+EMSCRIPTEN_KEEPALIVE int glass_web_mix_bytes(void) { return openDevice != NULL ? (int)openDevice->hidden->format->size : 0; }
 
 EMSCRIPTEN_KEEPALIVE const Uint8* glass_web_mix(void)
 {
@@ -88,9 +92,10 @@ EMSCRIPTEN_KEEPALIVE const Uint8* glass_web_mix(void)
     if (device == NULL) {
         return NULL;
     }
-    SDL_memset(device->hidden->buffer, device->spec.silence, device->spec.size);
+    const SDL_AudioSpec* format = device->hidden->format;
+    SDL_memset(device->hidden->buffer, format->silence, format->size);
     if (!device->paused) {
-        device->spec.callback(device->spec.userdata, device->hidden->buffer, (int)device->spec.size);
+        format->callback(format->userdata, device->hidden->buffer, (int)format->size);
     }
     return device->hidden->buffer;
 }
