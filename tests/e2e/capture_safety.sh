@@ -320,23 +320,31 @@ if wait_for "the sound" size_over "$work/twice.wav" 400000; then
     fi
 fi
 
+# stand_in_ffmpeg FOLDER: makes FOLDER/ffmpeg, a stand-in that hands the
+# capture's trial to the real ffmpeg and otherwise runs the shell lines given
+# on standard input.
+stand_in_ffmpeg() {
+    mkdir "$1"
+    {
+        printf '#!/bin/sh\nfor last; do :; done\n'
+        printf 'case $last in */trial.*) exec %s "$@" ;; esac\n' "$(command -v ffmpeg)"
+        cat
+    } >"$1/ffmpeg"
+    chmod +x "$1/ffmpeg"
+}
+
 # Two SIGINTs back to back: the first cuts the WAV and closes it, and while
 # the video is being finished the second comes; its line still names both.
 # A stand-in for ffmpeg reads both pipes to their end and then keeps busy
 # without ending (so the watchdog leaves it be) while the capture lives,
 # which holds the capture in that moment for as long as the test needs; its
 # trial goes to the real one.
-mkdir "$work/held-bin"
-cat >"$work/held-bin/ffmpeg" <<EOF
-#!/bin/sh
-for last; do :; done
-case \$last in */trial.*) exec $(command -v ffmpeg) "\$@" ;; esac
+stand_in_ffmpeg "$work/held-bin" <<'EOF'
 cat <&3 >/dev/null &
 cat <&4 >/dev/null
 wait
-while kill -0 \$PPID 2>/dev/null; do :; done
+while kill -0 $PPID 2>/dev/null; do :; done
 EOF
-chmod +x "$work/held-bin/ffmpeg"
 saved_path=$PATH
 export PATH=$work/held-bin:$PATH
 start_capture second --start 30 --duration 3000 --video "$work/second.mp4" --wav "$work/second.wav"
@@ -368,15 +376,10 @@ fi
 # An ffmpeg that never reads but wakes a hundred times a second to look for
 # input (as ffmpeg does while it waits for the other pipe) uses a little of
 # the processor, never none: the capture still ends it, and says so.
-mkdir "$work/poll-bin"
-cat >"$work/poll-bin/ffmpeg" <<EOF
-#!/bin/sh
-for last; do :; done
-case \$last in */trial.*) exec $(command -v ffmpeg) "\$@" ;; esac
+stand_in_ffmpeg "$work/poll-bin" <<'EOF'
 exec python3 -c 'import time
 while True: time.sleep(0.01)'
 EOF
-chmod +x "$work/poll-bin/ffmpeg"
 PATH=$work/poll-bin:$PATH run --start 80 --duration 2 --video "$work/polled.mp4"
 [ "$code" = 1 ] && [[ $err == "--video: ffmpeg could not make $work/polled.mp4: "*"(it stopped reading for 5 s and was ended)"* ]] &&
     [ ! -e "$work/polled.mp4" ] && pass "an ffmpeg that only looks for input, never reading: ended, named, status 1" ||
