@@ -100,10 +100,10 @@ void ScrollScene::drawScroller(SDL_Surface* target)
 {
     const Uint32 now = SDL_GetTicks();
     const int y = getScreenHeight() / 2 - kTextRaise;
-    blit(static_cast<int>(scrollX()), y, firstText, target);
+    blitDirect(static_cast<int>(scrollX()), y, firstText, target);
     if (now >= kEdition.secondMessageStart) {
         const Uint32 x = scrollX() + static_cast<Uint32>(kEdition.secondMessageOffset);
-        blit(static_cast<int>(x), y, secondText, target);
+        blitDirect(static_cast<int>(x), y, secondText, target);
     }
 }
 

@@ -213,6 +213,35 @@ std::string firstDifference(SDL_Surface* want, SDL_Surface* got)
     return "";
 }
 
+struct Place {
+    int x, y;
+};
+// Inside; past each edge by a little and by all; the 16-bit wrap of the corner.
+constexpr Place kPlaces[] = {{5, 4}, {0, 0}, {-1, 3}, {-20, -30}, {kW - 10, kH - 3}, {kW - 1, 2}, {kW, 0}, {-kW, 0}, {3, -kH}, {65536 + 6, 2}, {40000, 1}, {-65536 + 2, 65536 + 1}};
+constexpr SDL_Rect kClips[] = {{0, 0, kW, kH}, {7, 5, 20, 11}, {0, 0, 0, 0}, {40, 30, 30, 30}};
+
+// Blits picture at every place and clip onto noise of the layout, by SDL
+// and by blitDirect, and expects the same pixels.
+void expectSdlsPixelsEverywhere(SDL_Surface* picture, const Layout& target, const std::string& name, Uint32& seed)
+{
+    for (const Place& place : kPlaces) {
+        for (const SDL_Rect& clip : kClips) {
+            SDL_Surface* bySdl = noisy(target, kW, kH, ++seed);
+            SDL_Surface* byToolkit = copyOf(bySdl);
+            SDL_Rect cut = clip;
+            SDL_SetClipRect(bySdl, &cut);
+            SDL_SetClipRect(byToolkit, &cut);
+            SDL_Rect where = {static_cast<Sint16>(place.x), static_cast<Sint16>(place.y), 0, 0};
+            SDL_UpperBlit(picture, nullptr, bySdl, &where);
+            blitDirect(place.x, place.y, picture, byToolkit);
+            EXPECT_EQ("", firstDifference(bySdl, byToolkit))
+                << name << " onto " << target.name << " at (" << place.x << ", " << place.y << "), clip " << clip.x << "," << clip.y << " " << clip.w << "x" << clip.h << " on " << sdlLibraryName();
+            SDL_FreeSurface(byToolkit);
+            SDL_FreeSurface(bySdl);
+        }
+    }
+}
+
 TEST_F(DirectTest, BlitsGiveSdlsPixelsAtEveryPlaceLayoutAlphaAndClip)
 {
     struct Source {
@@ -242,12 +271,6 @@ TEST_F(DirectTest, BlitsGiveSdlsPixelsAtEveryPlaceLayoutAlphaAndClip)
         {"32-bit at alpha 175", &k32, true, 175, false},
         {"32-bit copied", &k32, false, 0, false},
     };
-    struct Place {
-        int x, y;
-    };
-    // Inside; past each edge by a little and by all; the 16-bit wrap of the corner.
-    const Place places[] = {{5, 4}, {0, 0}, {-1, 3}, {-20, -30}, {kW - 10, kH - 3}, {kW - 1, 2}, {kW, 0}, {-kW, 0}, {3, -kH}, {65536 + 6, 2}, {40000, 1}, {-65536 + 2, 65536 + 1}};
-    const SDL_Rect clips[] = {{0, 0, kW, kH}, {7, 5, 20, 11}, {0, 0, 0, 0}, {40, 30, 30, 30}};
     Uint32 seed = 1;
     for (const Source& source : sources) {
         SDL_Surface* picture = noisy(*source.layout, 29, 17, ++seed);
@@ -257,21 +280,79 @@ TEST_F(DirectTest, BlitsGiveSdlsPixelsAtEveryPlaceLayoutAlphaAndClip)
         if (source.key) {
             SDL_SetColorKey(picture, SDL_SRCCOLORKEY, *static_cast<Uint16*>(picture->pixels));
         }
-        for (const Place& place : places) {
-            for (const SDL_Rect& clip : clips) {
-                SDL_Surface* bySdl = noisy(*source.layout, kW, kH, ++seed);
-                SDL_Surface* byToolkit = copyOf(bySdl);
-                SDL_Rect cut = clip;
-                SDL_SetClipRect(bySdl, &cut);
-                SDL_SetClipRect(byToolkit, &cut);
-                SDL_Rect where = {static_cast<Sint16>(place.x), static_cast<Sint16>(place.y), 0, 0};
-                SDL_UpperBlit(picture, nullptr, bySdl, &where);
-                blitDirect(place.x, place.y, picture, byToolkit);
-                EXPECT_EQ("", firstDifference(bySdl, byToolkit))
-                    << source.name << " at (" << place.x << ", " << place.y << "), clip " << clip.x << "," << clip.y << " " << clip.w << "x" << clip.h << " on " << sdlLibraryName();
-                SDL_FreeSurface(byToolkit);
-                SDL_FreeSurface(bySdl);
+        expectSdlsPixelsEverywhere(picture, *source.layout, source.name, seed);
+        SDL_FreeSurface(picture);
+    }
+}
+
+// An 8-bit picture with a key, as SDL_ttf draws solid text: rows of the
+// key, of one ink, of both mixed, of other colours among them, and noise,
+// so every way through a row is taken, at widths that leave a tail.
+SDL_Surface* keyedText(int w, int h, Uint8 key, Uint8 ink, Uint32 seed)
+{
+    SDL_Surface* surface = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 8, 0, 0, 0, 0);
+    std::mt19937 random(seed);
+    SDL_Color colours[256];
+    for (SDL_Color& colour : colours) {
+        colour = {static_cast<Uint8>(random()), static_cast<Uint8>(random()), static_cast<Uint8>(random()), 0};
+    }
+    SDL_SetColors(surface, colours, 0, 256);
+    for (int y = 0; y < h; ++y) {
+        Uint8* row = static_cast<Uint8*>(surface->pixels) + y * surface->pitch;
+        for (int x = 0; x < w; ++x) {
+            const Uint32 dice = random() % 16;
+            switch (y % 5) {
+            case 0:
+                row[x] = key;
+                break;
+            case 1:
+                row[x] = x < w / 2 ? ink : key;
+                break;
+            case 2:
+                row[x] = dice < 8 ? key : ink;
+                break;
+            case 3:
+                row[x] = dice < 14 ? (dice < 7 ? key : ink) : static_cast<Uint8>(random());
+                break;
+            default:
+                row[x] = static_cast<Uint8>(random());
+                break;
             }
+        }
+    }
+    SDL_SetColorKey(surface, SDL_SRCCOLORKEY, key);
+    return surface;
+}
+
+TEST_F(DirectTest, KeyedEightBitPicturesBlitAsSdlBlitsThem)
+{
+    struct Case {
+        const char* name;
+        int w, h;
+        Uint8 key, ink;
+        Uint32 extraFlags;
+    };
+    // Text's own key and ink first; then other keys, a width of whole
+    // groups, and the flags that leave the picture to SDL.
+    const Case cases[] = {
+        {"key 0, ink 1", 29, 17, 0, 1, 0},
+        {"key 255, ink 0", 31, 15, 255, 0, 0},
+        {"key 7, ink 200", 48, 10, 7, 200, 0},
+        {"narrower than a group", 5, 10, 0, 1, 0},
+        {"run-length encoded", 29, 17, 0, 1, SDL_RLEACCEL},
+        {"at a surface alpha", 29, 17, 0, 1, SDL_SRCALPHA},
+    };
+    Uint32 seed = 100;
+    for (const Case& c : cases) {
+        SDL_Surface* picture = keyedText(c.w, c.h, c.key, c.ink, ++seed);
+        if (c.extraFlags == SDL_RLEACCEL) {
+            SDL_SetColorKey(picture, SDL_SRCCOLORKEY | SDL_RLEACCEL, c.key);
+        }
+        if (c.extraFlags == SDL_SRCALPHA) {
+            SDL_SetAlpha(picture, SDL_SRCALPHA, 175);
+        }
+        for (const Layout* target : {&k565, &k555, &k32}) {
+            expectSdlsPixelsEverywhere(picture, *target, c.name, seed);
         }
         SDL_FreeSurface(picture);
     }
@@ -281,26 +362,30 @@ TEST_F(DirectTest, ALockedSurfaceBlitsAndFillsAsSdlDoes)
 {
     // SDL refuses to blit a locked surface (sdl12-compat too, though its
     // surfaces do not count their locks) and fills one all the same.
-    for (const bool lockTheSource : {true, false}) {
-        SDL_Surface* picture = noisy(k565, 9, 9, 3);
-        SDL_SetAlpha(picture, SDL_SRCALPHA, 175);
-        SDL_Surface* bySdl = noisy(k565, kW, kH, 4);
-        SDL_Surface* byToolkit = copyOf(bySdl);
-        SDL_Surface* const lockedBySdl = lockTheSource ? picture : bySdl;
-        SDL_Surface* const lockedByToolkit = lockTheSource ? picture : byToolkit;
-        ASSERT_EQ(0, SDL_LockSurface(lockedBySdl));
-        SDL_Rect where = {2, 2, 0, 0};
-        SDL_UpperBlit(picture, nullptr, bySdl, &where);
-        SDL_FillRect(bySdl, nullptr, 0x1234);
-        SDL_UnlockSurface(lockedBySdl);
-        ASSERT_EQ(0, SDL_LockSurface(lockedByToolkit));
-        blitDirect(2, 2, picture, byToolkit);
-        fillDirect(byToolkit, nullptr, 0x1234);
-        SDL_UnlockSurface(lockedByToolkit);
-        EXPECT_EQ("", firstDifference(bySdl, byToolkit)) << (lockTheSource ? "source" : "target") << " locked, on " << sdlLibraryName();
-        SDL_FreeSurface(byToolkit);
-        SDL_FreeSurface(bySdl);
-        SDL_FreeSurface(picture);
+    for (const bool text : {false, true}) {
+        for (const bool lockTheSource : {true, false}) {
+            SDL_Surface* picture = text ? keyedText(19, 9, 0, 1, 3) : noisy(k565, 9, 9, 3);
+            if (!text) {
+                SDL_SetAlpha(picture, SDL_SRCALPHA, 175);
+            }
+            SDL_Surface* bySdl = noisy(k565, kW, kH, 4);
+            SDL_Surface* byToolkit = copyOf(bySdl);
+            SDL_Surface* const lockedBySdl = lockTheSource ? picture : bySdl;
+            SDL_Surface* const lockedByToolkit = lockTheSource ? picture : byToolkit;
+            ASSERT_EQ(0, SDL_LockSurface(lockedBySdl));
+            SDL_Rect where = {2, 2, 0, 0};
+            SDL_UpperBlit(picture, nullptr, bySdl, &where);
+            SDL_FillRect(bySdl, nullptr, 0x1234);
+            SDL_UnlockSurface(lockedBySdl);
+            ASSERT_EQ(0, SDL_LockSurface(lockedByToolkit));
+            blitDirect(2, 2, picture, byToolkit);
+            fillDirect(byToolkit, nullptr, 0x1234);
+            SDL_UnlockSurface(lockedByToolkit);
+            EXPECT_EQ("", firstDifference(bySdl, byToolkit)) << (text ? "keyed 8-bit text, " : "5-6-5 at alpha 175, ") << (lockTheSource ? "source" : "target") << " locked, on " << sdlLibraryName();
+            SDL_FreeSurface(byToolkit);
+            SDL_FreeSurface(bySdl);
+            SDL_FreeSurface(picture);
+        }
     }
 }
 

@@ -287,6 +287,23 @@ void BM_FloorBars(benchmark::State& state)
 }
 BENCHMARK(BM_FloorBars)->Unit(benchmark::kMicrosecond);
 
+// The texts' rows across the screen, eight bits a pixel, copied: every byte
+// of them a keyed blit must read to learn which pixels are the key. The two
+// texts never lie over each other, so together they span at most the width.
+void BM_FloorTextRows(benchmark::State& state)
+{
+    TTF_Font* font = loadFont("res/bigFont.ttf", 60);
+    const size_t bytes = static_cast<size_t>(getScreenWidth()) * static_cast<size_t>(TTF_FontHeight(font));
+    TTF_CloseFont(font);
+    std::vector<Uint8> from(bytes, 0);
+    std::vector<Uint8> to(bytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FloorTextRows)->Unit(benchmark::kMicrosecond);
+
 // The bytes a block map must write at least: where every pixel of one
 // square reads from, set with a memset.
 void BM_FloorMapStores(benchmark::State& state)
@@ -355,7 +372,7 @@ void printSummary(const std::map<std::string, std::vector<double>>& runs)
     const double samePhase = find("BM_PartSquareNewPhase/0");
     const Part parts[] = {
         {"clear", find("BM_PartClear"), find("BM_FloorClear"), "memset of the screen"},
-        {"texts", find("BM_PartTexts"), 0.0, ""},
+        {"texts", find("BM_PartTexts"), find("BM_FloorTextRows"), "memcpy of their 8-bit rows"},
         {"block map (one a phase)", newPhase > 0.0 && samePhase > 0.0 ? newPhase - samePhase : 0.0, find("BM_FloorMapStores"), "memset of its offsets"},
         {"three rebuilt squares", find("BM_PartSquares"), find("BM_FloorSquareRows"), "memcpy of their rows"},
         {"three copies back", find("BM_PartCopyBack"), find("BM_FloorSquareRows"), "memcpy of their rows"},

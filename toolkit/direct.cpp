@@ -1,9 +1,12 @@
 // The toolkit's own fill and blits, for the surfaces where they give the
 // very pixels of SDL's calls: a plain 16-bit surface in memory, neither
-// locked nor in need of a lock. SDL 1.2 fills 16-bit surfaces with 4-byte
-// stores, copies with non-temporal stores that push a small square out of
-// the cache, and blends a 5-6-5 picture at a surface alpha with a plain C
-// loop; a frame makes several of each. Every other surface goes to SDL.
+// locked nor in need of a lock, and an 8-bit picture with a colour key
+// drawn onto one (solid text as SDL_ttf makes it). SDL 1.2 fills 16-bit
+// surfaces with 4-byte stores, copies with non-temporal stores that push a
+// small square out of the cache, blends a 5-6-5 picture at a surface alpha
+// with a plain C loop, and looks at a keyed picture's pixels one by one even
+// where a whole run of them is the key; a frame makes several of each.
+// Every other surface goes to SDL.
 #include "blend565.h"
 #include "toolkit.h"
 
@@ -33,6 +36,16 @@ bool sameLayout(const SDL_PixelFormat* a, const SDL_PixelFormat* b)
     return a->BitsPerPixel == b->BitsPerPixel && a->Rmask == b->Rmask && a->Gmask == b->Gmask && a->Bmask == b->Bmask && a->Amask == 0 && b->Amask == 0;
 }
 
+// Eight bits a pixel through a palette of 256 colours, with a colour key that
+// fits those bits and no surface alpha: SDL copies every pixel that is not
+// the key, through the palette, and leaves the rest.
+bool plainKeyedEightBits(const SDL_Surface* surface)
+{
+    const Uint32 special = SDL_HWSURFACE | SDL_ASYNCBLIT | SDL_RLEACCEL | SDL_SRCALPHA;
+    const SDL_Palette* palette = surface->format->palette;
+    return surface->format->BitsPerPixel == 8 && surface->format->BytesPerPixel == 1 && palette != nullptr && palette->ncolors == 256 && (surface->flags & SDL_SRCCOLORKEY) != 0 && surface->format->colorkey <= 0xff && (surface->flags & special) == 0 && surface->offset == 0 && surface->locked == 0 && surface->pixels != nullptr;
+}
+
 bool is565(const SDL_PixelFormat* format) { return format->Rmask == kRed565 && format->Gmask == kGreen565 && format->Bmask == kBlue565; }
 
 Uint16* pixelRow(SDL_Surface* surface, int x, int y)
@@ -54,6 +67,73 @@ void fillRow(Uint16* row, int count, Uint16 pixel)
     }
     for (; i < count; ++i) {
         row[i] = pixel;
+    }
+}
+
+// A palette colour as SDL maps it onto a target without alpha.
+Uint16 mapColour(const SDL_Color& colour, const SDL_PixelFormat* format)
+{
+    return static_cast<Uint16>(((colour.r >> format->Rloss) << format->Rshift) | ((colour.g >> format->Gloss) << format->Gshift) | ((colour.b >> format->Bloss) << format->Bshift));
+}
+
+// Eight pixels side by side, and their eight source bytes.
+typedef Uint16 Pixels __attribute__((vector_size(16)));
+typedef Uint8 Bytes __attribute__((vector_size(8)));
+constexpr int kGroup = 8;
+constexpr Uint64 kEveryByte = 0x0101010101010101u;
+
+bool allSet(Pixels mask)
+{
+    Uint64 halves[2];
+    std::memcpy(halves, &mask, sizeof halves);
+    return (halves[0] & halves[1]) == ~Uint64{0};
+}
+
+// One row of a keyed 8-bit picture onto 16-bit pixels. Text is mostly the
+// key, in runs, and otherwise mostly one colour, its ink: eight pixels of
+// the key are passed over, eight of ink stored at once, and eight of both
+// laid by a mask. Any other eight go one by one.
+void keyedRow(const Uint8* from, Uint16* to, int count, Uint8 key, const SDL_Color* palette, const SDL_PixelFormat* format)
+{
+    Uint8 ink = key;
+    Uint16 inkPixel = 0;
+    int i = 0;
+    for (; i + kGroup <= count; i += kGroup) {
+        Uint64 bytes;
+        std::memcpy(&bytes, from + i, sizeof bytes);
+        if (bytes == key * kEveryByte) {
+            continue;
+        }
+        const Pixels inks = Pixels{} + inkPixel;
+        if (bytes == ink * kEveryByte) {
+            std::memcpy(to + i, &inks, sizeof inks);
+            continue;
+        }
+        Bytes narrow;
+        std::memcpy(&narrow, &bytes, sizeof narrow);
+        const Pixels wide = __builtin_convertvector(narrow, Pixels);
+        const Pixels isKey = reinterpret_cast<Pixels>(wide == key);
+        const Pixels isInk = reinterpret_cast<Pixels>(wide == ink);
+        if (allSet(isKey | isInk)) {
+            Pixels under;
+            std::memcpy(&under, to + i, sizeof under);
+            const Pixels laid = (under & isKey) | (inks & isInk);
+            std::memcpy(to + i, &laid, sizeof laid);
+            continue;
+        }
+        // The ink is the last colour met, so a run of a new colour is fast again.
+        for (int k = i; k < i + kGroup; ++k) {
+            if (from[k] != key) {
+                ink = from[k];
+                inkPixel = mapColour(palette[ink], format);
+                to[k] = inkPixel;
+            }
+        }
+    }
+    for (; i < count; ++i) {
+        if (from[i] != key) {
+            to[i] = mapColour(palette[from[i]], format);
+        }
     }
 }
 
@@ -103,11 +183,20 @@ void fillDirect(SDL_Surface* dst, SDL_Rect* area, Uint32 pixel)
 
 void blitDirect(int x, int y, SDL_Surface* src, SDL_Surface* dst)
 {
-    if (src == nullptr || dst == nullptr || src == dst || !plainSixteenBits(src) || !plainSixteenBits(dst) || !sameLayout(src->format, dst->format) || (src->flags & SDL_SRCCOLORKEY) != 0) {
+    if (src == nullptr || dst == nullptr || src == dst || !plainSixteenBits(dst)) {
         blit(x, y, src, dst);
         return;
     }
-    const bool blended = (src->flags & SDL_SRCALPHA) != 0;
+    const bool keyed = plainKeyedEightBits(src);
+    if (keyed && dst->format->Amask != 0) {
+        blit(x, y, src, dst);
+        return;
+    }
+    if (!keyed && (!plainSixteenBits(src) || !sameLayout(src->format, dst->format) || (src->flags & SDL_SRCCOLORKEY) != 0)) {
+        blit(x, y, src, dst);
+        return;
+    }
+    const bool blended = !keyed && (src->flags & SDL_SRCALPHA) != 0;
     const Uint8 alpha = src->format->alpha;
     if (blended && (!is565(dst->format) || alpha == kHalfAlpha || alpha == kOpaque)) {
         blit(x, y, src, dst);
@@ -142,6 +231,14 @@ void blitDirect(int x, int y, SDL_Surface* src, SDL_Surface* dst)
     SDL_Rect nothing = {0, 0, 0, 0};
     SDL_Rect at = {0, 0, 0, 0};
     if (SDL_UpperBlit(src, &nothing, dst, &at) != 0) {
+        return;
+    }
+    if (keyed) {
+        const Uint8 key = static_cast<Uint8>(src->format->colorkey);
+        const Uint8* from = static_cast<const Uint8*>(src->pixels) + fromY * src->pitch + fromX;
+        for (int v = 0; v < h; ++v) {
+            keyedRow(from + v * src->pitch, pixelRow(dst, toX, toY + v), w, key, src->format->palette->colors, dst->format);
+        }
         return;
     }
     if (!blended) {

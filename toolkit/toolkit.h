@@ -118,7 +118,8 @@ void fillRect(SDL_Surface* dst, int x, int y, int w, int h, int r, int g, int b)
 void setAlpha(SDL_Surface* surface, int alpha);
 // As blit, by the toolkit's own loops where they give SDL's pixels: a plain
 // 16-bit surface copied, or a 5-6-5 one blended at its surface alpha, onto
-// one of the same layout. Any other pair, or a locked surface, goes to blit.
+// one of the same layout; an 8-bit one with a colour key (solid text) onto
+// a plain 16-bit one. Any other pair, or a locked surface, goes to blit.
 void blitDirect(int x, int y, SDL_Surface* src, SDL_Surface* dst);
 // SDL_FillRect(dst, area, pixel) by wide stores on a plain 16-bit surface
 // (null area: the whole clip rectangle; area is cut to it, as SDL does).
