@@ -251,11 +251,15 @@ std::string secondsOf(long long samples, long long planned, int rate)
     return text;
 }
 
-} // namespace
+// A failure told while a second signal ends the capture would be the
+// signal's doing: that is told by the signal's own line.
+void report(const std::string& line)
+{
+    stopping::settle();
+    printError(line);
+}
 
-extern "C" Uint32 __wrap_SDL_GetTicks(void) { return captureTicks; }
-
-int main(int argc, char* argv[])
+int capture(int argc, char* argv[])
 {
     const std::string program = std::filesystem::u8path(argv[0]).filename().u8string();
     const ParsedOptions parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -268,7 +272,7 @@ int main(int argc, char* argv[])
         return 0;
     }
     if (!parsed.error.empty()) {
-        printError(parsed.error);
+        report(parsed.error);
         return kUsageError;
     }
     const CaptureOptions& options = parsed.options;
@@ -279,12 +283,12 @@ int main(int argc, char* argv[])
     platform::keepWritingFailuresAsErrors();
     std::string problem = checkOutputs(options);
     if (!problem.empty()) {
-        printError(problem);
+        report(problem);
         return kUsageError;
     }
     const bool wantsVideo = !options.videoPath.empty();
     if (wantsVideo && !VideoOutput::ffmpegFound()) {
-        printError(platform::kNoFfmpeg);
+        report(platform::kNoFfmpeg);
         return kFailed;
     }
     const bool wantsSound = !options.wavPath.empty() || wantsVideo;
@@ -303,7 +307,7 @@ int main(int argc, char* argv[])
     // thread; after the quick checks, which end the program at once.
     stopping::start();
     if (wantsVideo && !VideoOutput::tryOut(videoSettings, problem)) {
-        printError(problem);
+        report(problem);
         return kUsageError;
     }
 
@@ -337,7 +341,7 @@ int main(int argc, char* argv[])
         ScrollScene scene;
         status = outputs.claim(options, problem);
         if (status != 0) {
-            printError(problem);
+            report(problem);
             Mix_FreeMusic(music);
             shutdownMedia();
             return status;
@@ -508,10 +512,10 @@ int main(int argc, char* argv[])
         if (!started) {
             // Nothing of the span was made: nothing of it stays.
             outputs.discard();
-            printError(problem);
+            report(problem);
         } else if (stoppedBeforeAFrame && ok) {
             outputs.discard();
-            printError(std::string("stopped by ") + stopping::signalName(stopping::signal()) + " before the first frame of the span: nothing written");
+            report(std::string("stopped by ") + stopping::signalName(stopping::signal()) + " before the first frame of the span: nothing written");
         } else if (ok) {
             const Uint32 doneMs = stopped() && wantsAll ? span.tick(framesTaken) - span.startMs : span.durationMs;
             std::string summary;
@@ -550,7 +554,7 @@ int main(int argc, char* argv[])
             if (wantsSheet) {
                 add(stopped() ? "no sheet" : options.sheetPath + " with " + counted(options.sheetCount, "frame") + bytes(fileSize(options.sheetPath)));
             }
-            printError(summary);
+            report(summary);
         } else {
             // Every output that failed says why; every other one cut short by it says so.
             const std::string of = " of " + std::to_string(span.frameCount()) + " frames";
@@ -570,7 +574,7 @@ int main(int argc, char* argv[])
             for (const std::string& failure : failures) {
                 line += (line.empty() ? "" : "; ") + failure;
             }
-            printError(line);
+            report(line);
         }
         Mix_FreeMusic(music);
     }
@@ -579,4 +583,15 @@ int main(int argc, char* argv[])
         return kFailed;
     }
     return stopped() ? 128 + stopping::signal() : 0;
+}
+
+} // namespace
+
+extern "C" Uint32 __wrap_SDL_GetTicks(void) { return captureTicks; }
+
+int main(int argc, char* argv[])
+{
+    const int status = capture(argc, argv);
+    stopping::settle();
+    return status;
 }

@@ -17,6 +17,8 @@ namespace stopping {
 namespace {
 
 std::atomic<int> firstSignal{0};
+// Held by the second signal from its start to the process's end.
+std::mutex ending;
 std::shared_mutex fileWrites;
 
 // Everything below is read by the signal thread under this lock only. No
@@ -47,6 +49,7 @@ void say(const std::string& line)
 // write into a regular file, which ends by itself.
 [[noreturn]] void endAtOnce(int signal)
 {
+    ending.lock();
     std::vector<std::string> left;
     std::vector<std::string> removed;
     {
@@ -120,6 +123,8 @@ void start() { platform::takeStopSignals(taken); }
 int signal() { return firstSignal.load(); }
 
 bool asked() { return firstSignal.load() != 0; }
+
+void settle() { std::lock_guard<std::mutex> lock(ending); }
 
 const char* signalName(int signal)
 {

@@ -38,6 +38,11 @@ int signal();
 bool asked();
 // "SIGINT", "SIGTERM", "SIGHUP".
 const char* signalName(int signal);
+// For the main thread, before it tells of a failure and before it ends:
+// while a second signal is ending the capture, waits for that, which ends
+// the process. What the second signal did (ffmpeg killed, a pipe broken) is
+// then never told as a failure of its own, nor ended with another status.
+void settle();
 
 // Held around every write into a regular file; a second signal waits for
 // the ones in progress and lets no other start.

@@ -8,6 +8,7 @@
 set -u
 source "$(dirname "$0")/program.sh"
 build=$(cd "$1" && pwd)
+slow_kill=$2 # a library to preload: see "ffmpeg's trial" below
 work=$(mktemp -d)
 held=
 trap '[ -z "$held" ] || kill -KILL "$held" 2>/dev/null; rm -rf "$work"' EXIT
@@ -267,13 +268,17 @@ if command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null; then
         check "SIGHUP: no temporary folder left" test -z "$(ls -A "$work/tmp")"
     fi
     # ffmpeg's trial, held in progress by a stand-in for ffmpeg that never
-    # reads (and keeps busy, so the capture's watchdog leaves it be).
+    # reads (and keeps busy, so the capture's watchdog leaves it be). The
+    # second SIGHUP kills the stand-in and goes on to end the capture; with
+    # that kill made slow to return, the trial's end is seen first, and must
+    # not be told as ffmpeg's failure nor end the capture with its status.
     mkdir "$work/bin"
     printf '#!/bin/sh\nwhile :; do :; done\n' >"$work/bin/ffmpeg"
     chmod +x "$work/bin/ffmpeg"
     saved_path=$PATH
     export PATH=$work/bin:$PATH
-    start_capture trial --start 10 --duration 600 --video "$work/trial.mp4" --wav "$work/trial.wav"
+    LD_PRELOAD=$slow_kill ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 \
+        start_capture trial --start 10 --duration 600 --video "$work/trial.mp4" --wav "$work/trial.wav"
     PATH=$saved_path
     trial_running() { [ -n "$(ls -A "$work/tmp")" ] && [ -n "$(cat /proc/"$pid"/task/*/children 2>/dev/null)" ]; }
     if wait_for "ffmpeg's trial to start" trial_running; then
