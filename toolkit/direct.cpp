@@ -97,6 +97,20 @@ void keyedRow(const Uint8* from, Uint16* to, int count, Uint8 key, const SDL_Col
 {
     Uint8 ink = key;
     Uint16 inkPixel = 0;
+    Pixels inks = Pixels{};
+    // One pixel on its own. The ink is the last colour met, so a run of a
+    // new colour is fast again.
+    const auto lay = [&](int k) {
+        if (from[k] == key) {
+            return;
+        }
+        if (from[k] != ink) {
+            ink = from[k];
+            inkPixel = mapColour(palette[ink], format);
+            inks = Pixels{} + inkPixel;
+        }
+        to[k] = inkPixel;
+    };
     int i = 0;
     for (; i + kGroup <= count; i += kGroup) {
         Uint64 bytes;
@@ -104,7 +118,6 @@ void keyedRow(const Uint8* from, Uint16* to, int count, Uint8 key, const SDL_Col
         if (bytes == key * kEveryByte) {
             continue;
         }
-        const Pixels inks = Pixels{} + inkPixel;
         if (bytes == ink * kEveryByte) {
             std::memcpy(to + i, &inks, sizeof inks);
             continue;
@@ -121,19 +134,12 @@ void keyedRow(const Uint8* from, Uint16* to, int count, Uint8 key, const SDL_Col
             std::memcpy(to + i, &laid, sizeof laid);
             continue;
         }
-        // The ink is the last colour met, so a run of a new colour is fast again.
         for (int k = i; k < i + kGroup; ++k) {
-            if (from[k] != key) {
-                ink = from[k];
-                inkPixel = mapColour(palette[ink], format);
-                to[k] = inkPixel;
-            }
+            lay(k);
         }
     }
     for (; i < count; ++i) {
-        if (from[i] != key) {
-            to[i] = mapColour(palette[from[i]], format);
-        }
+        lay(i);
     }
 }
 
@@ -187,16 +193,14 @@ void blitDirect(int x, int y, SDL_Surface* src, SDL_Surface* dst)
         blit(x, y, src, dst);
         return;
     }
-    const bool keyed = plainKeyedEightBits(src);
-    if (keyed && dst->format->Amask != 0) {
+    // Keyed text onto a target without alpha, or 16 bits onto the same layout.
+    const bool keyed = plainKeyedEightBits(src) && dst->format->Amask == 0;
+    const bool sixteen = plainSixteenBits(src) && sameLayout(src->format, dst->format) && (src->flags & SDL_SRCCOLORKEY) == 0;
+    if (!keyed && !sixteen) {
         blit(x, y, src, dst);
         return;
     }
-    if (!keyed && (!plainSixteenBits(src) || !sameLayout(src->format, dst->format) || (src->flags & SDL_SRCCOLORKEY) != 0)) {
-        blit(x, y, src, dst);
-        return;
-    }
-    const bool blended = !keyed && (src->flags & SDL_SRCALPHA) != 0;
+    const bool blended = sixteen && (src->flags & SDL_SRCALPHA) != 0;
     const Uint8 alpha = src->format->alpha;
     if (blended && (!is565(dst->format) || alpha == kHalfAlpha || alpha == kOpaque)) {
         blit(x, y, src, dst);
