@@ -843,7 +843,12 @@ def test_bad_files(browser, web_build):
                       "%s %s: before the click the page says %r and offers to try again %s" % (
                           damage, name, report["text"], report))
                 os.replace(kept, path)
+                # Without its own scripts the page can only load itself again: until
+                # the old document is gone, its report would pass for the new one's.
+                browser.evaluate("window.glassOldPage = true")
                 click_start(browser)
+                if name == "page.js.gz":
+                    wait_for(browser, "!window.glassOldPage", "the page to reload after %s %s" % (damage, name))
                 wait_for(browser, "window.glassReport && ['ready', 'failed'].includes(glassReport.state) &&"
                          " glassReport.loadedBytes === glassReport.totalBytes",
                          "the page to load again after %s %s" % (damage, name))
