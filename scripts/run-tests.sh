@@ -91,7 +91,10 @@ fi
 if wants compat; then
     round compat
     # A run that silently fell back on the classic library would prove nothing.
-    if LD_LIBRARY_PATH="$compat_dir" ldd build-tests/glass_scroller_en | grep -q "$compat_dir/libSDL-1.2"; then
+    # ldd is read to the end before grep looks: grep -q leaving early would
+    # fail the pipe under pipefail whenever ldd was still writing.
+    linked=$(LD_LIBRARY_PATH="$compat_dir" ldd build-tests/glass_scroller_en)
+    if [[ $linked == *"$compat_dir/libSDL-1.2"* ]]; then
         suite "sdl12-compat" build-tests LD_LIBRARY_PATH="$compat_dir"
     else
         echo "sdl12-compat is not where it should be ($compat_dir)"

@@ -19,7 +19,7 @@ limit=${E2E_WAIT_LIMIT:-300}
 # it in the top-left corner, sdl12-compat (SDL 2 underneath) in the middle
 # of the display. Each is checked; the pictures are taken wherever it is.
 library=classic
-if ldd "$build/glass_scroller_en" | grep -q sdl12-compat; then
+if [[ $(ldd "$build/glass_scroller_en") == *sdl12-compat* ]]; then
     library=sdl12-compat
 fi
 read -r display_w display_h < <(xdotool getdisplaygeometry)

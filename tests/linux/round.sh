@@ -147,7 +147,7 @@ echo "--- the captures against $native's"
 # capture resamples with the vendored soxr, as the downloads do; one linked
 # to the system's libsoxr rounds otherwise.
 rates=(22050)
-if ldd "$native/glass_capture_en" | grep -q libsoxr; then
+if [[ $(ldd "$native/glass_capture_en") == *libsoxr* ]]; then
     echo "skipped 44100 and 48000 Hz: $native's capture uses the system's libsoxr"
 else
     rates+=(44100 48000)

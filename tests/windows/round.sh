@@ -99,7 +99,7 @@ version=$(head -n 1 VERSION)
 IFS=. read -r major minor patch <<<"$version"
 for program in glass_scroller_en glass_scroller_tr glass_capture_en glass_capture_tr; do
     exe=$pkg/$program.exe
-    ! x86_64-w64-mingw32-objdump -p "$exe" | grep -q "There is an export table" ||
+    [[ $(x86_64-w64-mingw32-objdump -p "$exe") != *"There is an export table"* ]] ||
         fail "$program.exe exports functions"
     # windres reads the resources back out of the program, as source.
     resources=$(x86_64-w64-mingw32-windres -i "$exe" -O rc 2>&1)
