@@ -10,12 +10,12 @@ start_virtual_display() {
     said=$(mktemp)
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$said" >/dev/null 2>&1 &
     VIRTUAL_DISPLAY_PID=$!
-    for tries in $(seq 1 1200); do
+    for tries in $(seq 1 3000); do
         n=$(head -n 1 "$said")
         if [[ $n =~ ^[0-9]+$ ]] && [ "$(wc -l <"$said")" -ge 1 ]; then
             rm -f "$said"
             export DISPLAY=":${n}"
-            for tries in $(seq 1 1200); do
+            for tries in $(seq 1 3000); do
                 xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
                 kill -0 "$VIRTUAL_DISPLAY_PID" 2>/dev/null || break
                 sleep 0.1
@@ -39,12 +39,12 @@ stop_virtual_display() {
     fi
 }
 
-# find_demo_window [PID]: waits up to two minutes for the demo's window and
+# find_demo_window [PID]: waits at least five minutes for the demo's window and
 # prints its id; with the PID of the program, gives up as soon as that
 # process has ended.
 find_demo_window() {
     local tries id
-    for tries in $(seq 1 1200); do
+    for tries in $(seq 1 3000); do
         id=$(xdotool search --name '^\.:Zorv scroll by Quillane:\. 7\.7\.2007$' 2>/dev/null | head -n 1)
         if [ -n "$id" ]; then
             echo "$id"

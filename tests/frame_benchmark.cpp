@@ -13,7 +13,11 @@
 // The clock is the benchmark's own: each frame is a given number of
 // milliseconds after the one before, 17 as at 60 frames a second (a new
 // ripple phase every frame, so a new block map) or 2 as the native loop
-// draws (frames in one 5 ms phase share their map). The scene's own panes
+// draws (frames in one 5 ms phase share their map). Every benchmark, and
+// every repetition of it, starts at the same moment of the show and replays
+// the second after it over and over, so what it times is on the screen
+// however many iterations it takes: left running, the texts would scroll
+// away and a benchmark of them would time an empty screen. The scene's own panes
 // are private and slide in on the real clock, so the frames are put
 // together from the same public steps drawFrame takes, with panes of the
 // scene's pictures put where each benchmark needs them.
@@ -32,7 +36,16 @@
 #include <vector>
 
 namespace {
-Uint32 benchmarkTicks = 100000;
+// 100 s into the show the first text's end and the second text's start
+// share the screen, both in full height, so each frame draws both.
+constexpr Uint32 kShowMoment = 100000;
+// One second of frames, a whole number of them 17 ms and 2 ms apart.
+constexpr Uint32 kReplaySpan = 1020;
+Uint32 benchmarkTicks = kShowMoment;
+
+void rewindClock() { benchmarkTicks = kShowMoment; }
+
+void advanceClock(Uint32 ms) { benchmarkTicks = kShowMoment + (benchmarkTicks - kShowMoment + ms) % kReplaySpan; }
 } // namespace
 
 extern "C" Uint32 __wrap_SDL_GetTicks(void) { return benchmarkTicks; }
@@ -79,8 +92,9 @@ void wholeFrames(benchmark::State& state, const Place (&places)[3], Pass pass)
     GlassPane panes[3];
     loadPanes(panes, places);
     const Uint32 msPerFrame = static_cast<Uint32>(state.range(0));
+    rewindClock();
     for (auto _ : state) {
-        benchmarkTicks += msPerFrame;
+        advanceClock(msPerFrame);
         clear(screen);
         scene->drawScroller(screen);
         for (int i = 0; i < 3; ++i) {
@@ -111,10 +125,11 @@ void framePart(benchmark::State& state, Part part)
     SDL_Surface* screen = getScreen();
     GlassPane panes[3];
     loadPanes(panes, kInView);
+    rewindClock();
     clear(screen);
     scene->drawScroller(screen);
     for (auto _ : state) {
-        benchmarkTicks += 17;
+        advanceClock(17);
         part(screen, panes);
         benchmark::ClobberMemory();
     }

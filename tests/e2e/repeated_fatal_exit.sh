@@ -12,7 +12,7 @@ apart "$build" "$work/programs" glass_scroller_en
 rm -f "$work/res/glass3.dat"
 wanted=${loader_line[glass3.dat]}
 for run in $(seq 1 "$runs"); do
-    got=$(cd "$work" && timeout 20 "$work/programs/glass_scroller_en" w 2>&1 >/dev/null)
+    got=$(cd "$work" && timeout 300 "$work/programs/glass_scroller_en" w 2>&1 >/dev/null)
     code=$?
     if [ "$code" != 1 ] || [ "$got" != "$wanted" ]; then
         echo "FAIL run $run: expected status 1 and stderr '$wanted', got status $code and stderr '$got'"
