@@ -36,8 +36,9 @@
 #include <vector>
 
 namespace {
-// 100 s into the show the first text's end and the second text's start
-// share the screen, both in full height, so each frame draws both.
+// 100 s into the show the second text runs across the whole width of the
+// screen (the first has gone off its left edge), and it does for the whole
+// second replayed, so every frame draws a full row of text.
 constexpr Uint32 kShowMoment = 100000;
 // One second of frames, a whole number of them 17 ms and 2 ms apart.
 constexpr Uint32 kReplaySpan = 1020;
