@@ -68,12 +68,14 @@ if [ "$list" = 1 ]; then
     printf '%s\n' "${packages[@]}"
     exit 0
 fi
+# One question to dpkg for them all; a package it does not know is missing.
+declare -A installed=()
+while read -r package status; do
+    [[ $status != *"ok installed"* ]] || installed[$package]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for package in "${packages[@]}"; do
-    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-    if [[ $status != *"ok installed"* ]]; then
-        missing+=("$package")
-    fi
+    [ -n "${installed[$package]:-}" ] || missing+=("$package")
 done
 if [ ${#missing[@]} -eq 0 ]; then
     echo "   All ${#packages[@]} packages are installed."

@@ -29,7 +29,8 @@ progress_quiet=5
 
 # show_progress STARTED ALL: reads a command's output on standard input and
 # prints what a person following it needs: CMake's "Built target" lines, its
-# other [ NN%] lines at most every $progress_every seconds, apt-get's lines
+# other [ NN%] lines and its configure step's "-- " lines at most every
+# $progress_every seconds, apt-get's lines
 # about what it fetches and sets up likewise, the compiler's and CMake's
 # error lines, and a line after every $progress_quiet seconds with nothing
 # else to show. With ALL 1, every line, and the same sign of life.
@@ -69,7 +70,7 @@ show_progress() {
             echo "   ${line#"${line%%[![:space:]]*}"}"
             last_shown=$SECONDS
             ;;
-        "["*"%]"* | "Get:"* | "Setting up "*)
+        "["*"%]"* | "-- "* | "Get:"* | "Setting up "*)
             last_seen=${line#"${line%%[![:space:]]*}"}
             last_seen=${last_seen:0:100}
             if [ $((SECONDS - last_shown)) -ge "$progress_every" ]; then
