@@ -50,8 +50,8 @@ fi
 
 cd build
 where() {
-    echo "   The programs and their data files are in $root/build/ (built in $(elapsed $((SECONDS - started))));"
-    echo "   run one again with: cd build && ./$program w"
+    echo "   The programs and their data files are in $root/build/; run one again with"
+    echo "   cd build && ./$program w    (this run took $(elapsed $((SECONDS - started))))"
 }
 if [ -n "${DISPLAY:-}" ] && xdotool getdisplaygeometry >/dev/null 2>&1; then
     say "4/4 Starting $program in a window: Escape quits"
