@@ -19,7 +19,7 @@ case ${1:-} in
 esac
 
 if ! command -v clang-format >/dev/null; then
-    echo "clang-format is not installed (bash scripts/install-deps.sh --tests installs it)"
+    echo "clang-format is not installed (bash scripts/install-deps.sh classic installs it)"
     exit 1
 fi
 folders=(capture demo tests toolkit tools web)
