@@ -74,7 +74,7 @@ build() {
     shift
     rm -rf "$dir"
     left+=("$dir")
-    run_step "Configuring $dir/ $*" "$dir/configure.log" \
+    run_step "Configuring $dir/${*:+ with $*}" "$dir/configure.log" \
         cmake -S . -B "$dir" -DBUILD_TESTING=ON "${GLASS_COMPILER_CACHE[@]}" "$@"
     run_step "Building $dir/ (a few minutes; what ccache kept from an earlier build is reused)" "$dir/build.log" \
         cmake --build "$dir" -j"$(nproc)"

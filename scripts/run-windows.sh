@@ -45,7 +45,7 @@ if [ ! -d "$WINEPREFIX" ]; then
 fi
 source scripts/compiler-cache.sh
 if [ ! -f "$build/CMakeCache.txt" ] || [ $# -gt 0 ]; then
-    run_step "Configuring $build/ $*" "$build/configure.log" \
+    run_step "Configuring $build/${*:+ with $*}" "$build/configure.log" \
         cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=windows/mingw-w64-x86_64.cmake "${GLASS_COMPILER_CACHE[@]}" "$@"
 fi
 run_step "Building $build/ (the libraries from third_party/ the first time: several minutes)" "$build/build.log" \
