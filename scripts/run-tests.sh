@@ -143,7 +143,7 @@ if wants web; then
         run_step "Building build-web/: SDL, the mixer and the show in WebAssembly, both editions" build-web/build.log \
             cmake --build build-web -j"$(nproc)" &&
         run_step --all "The page in headless chromium and Firefox (tests/web/web_test.py)" build-web/web_test.log \
-            python3 tests/web/web_test.py build-web "$native"; }; then
+            env PYTHONUNBUFFERED=1 python3 tests/web/web_test.py build-web "$native"; }; then
         failed+=("web")
     fi
 fi
