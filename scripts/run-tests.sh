@@ -182,7 +182,7 @@ round ""
 say "Took $(elapsed $((SECONDS - started))). What the rounds left:"
 for dir in "${left[@]}"; do
     case $dir in
-    build-tests | build-asan) echo "   $dir/: the build, build.log, ctest-ROUND.log; run a test again with: cd $dir && ctest -R NAME" ;;
+    build-tests | build-asan) echo "   $dir/: the build, build.log and ctest-*.log (the tests' output); run a test again with: cd $dir && ctest -R NAME" ;;
     build-native) echo "   $dir/: the programs the web and release rounds compare with, build.log" ;;
     build-web) echo "   $dir/: the pages (site-en/, site-tr/), build.log, web_test.log" ;;
     build-windows) echo "   $dir/: the Windows build and zip, run-windows.log" ;;
