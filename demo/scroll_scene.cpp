@@ -1,10 +1,14 @@
 #include "scroll_scene.h"
 
 #include "edition.h"
+#include "fatal_exit.h"
 #include "refraction.h"
+#include "text_fit.h"
 #include "toolkit.h"
 
 #include <cmath>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -64,6 +68,14 @@ ScrollScene::ScrollScene()
     font = loadFont(kFontPath, kFontPoints);
     firstText = TTF_RenderText_Solid(font, kEdition.firstMessage, kTextColour);
     secondText = TTF_RenderText_Solid(font, kEdition.secondMessage, kTextColour);
+    // A show without its texts is no show: a font too wide for them ends the
+    // start as a font that cannot be read does.
+    for (const auto& [which, text] : {std::pair{"first", firstText}, std::pair{"second", secondText}}) {
+        const std::string fault = textFitFault(kFontPath, which, text);
+        if (!fault.empty()) {
+            exitOnFatalError(fault);
+        }
+    }
     for (int i = 0; i < kPaneCount; ++i) {
         panes[i].load(kPaneSize, kBandTop, kBandBottom, kPaneSetups[i].path);
         panes[i].setPosition(kPaneSetups[i].startX, kPaneSetups[i].startY);

@@ -3,7 +3,8 @@
 # outside the checkout and made again only when missing. Their folder names
 # carry a hash of the lines below that say what they are made from (the
 # release, the mirror, the debootstrap variant; then the packages), so a
-# change there makes fresh ones and the old ones can simply be deleted.
+# change there, or another mirror, makes fresh ones and the old ones can
+# simply be deleted.
 #
 #   minbase_chroot   -> the folder of a clean `debootstrap --variant=minbase`
 #   build_chroot     -> a copy of it (derived_chroot) with the build tools and X11/Xext/pulse/
@@ -12,9 +13,48 @@
 #                       (glass_chroot_ccache) for the next build
 # Each prints the folder; neither is ever changed after it is made: callers
 # copy them (cp -a, or a bind mount of a build folder) to work in.
+# The Debian mirror is this machine's own: the first of apt's sources
+# (sources.list, then sources.list.d/*.list and *.sources) that serves the
+# machine's release by http, https or file; a Debian mirror serves bullseye
+# too. GLASS_DEBIAN_MIRROR names another.
+glass_apt_mirror() {
+    local list parts codename mirror
+    if [ -n "${GLASS_DEBIAN_MIRROR:-}" ]; then
+        echo "${GLASS_DEBIAN_MIRROR%/}"
+        return 0
+    fi
+    list=/etc/apt/sources.list parts=/etc/apt/sources.list.d/
+    eval "$(apt-config shell list Dir::Etc::sourcelist/f parts Dir::Etc::sourceparts/d 2>/dev/null)"
+    codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    mirror=$(
+        {
+            # One line a source: deb [options] URI SUITE COMPONENTS...
+            cat "$list" "$parts"*.list 2>/dev/null | awk -v suite="$codename" '
+                $1 == "deb" { i = 2; if ($i ~ /^\[/) { while ($i !~ /\]$/) i++; i++ }
+                              if ($(i + 1) == suite) print $i }'
+            # A stanza a source: Types, URIs, Suites, Enabled.
+            cat "$parts"*.sources 2>/dev/null | awk -v suite="$codename" '
+                function flush() { if (deb && on && (" " suites " ") ~ (" " suite " ")) print uri; deb = 0; on = 1; uri = suites = "" }
+                BEGIN { on = 1 }
+                /^[ \t]*$/ { flush(); next }
+                /^#/ { next }
+                tolower($1) == "types:" { for (i = 2; i <= NF; i++) if ($i == "deb") deb = 1 }
+                tolower($1) == "uris:" { uri = $2 }
+                tolower($1) == "suites:" { $1 = ""; suites = $0 }
+                tolower($1) == "enabled:" { on = tolower($2) != "no" }
+                END { flush() }'
+        } | grep -E '^(https?|file):/' | head -n 1
+    )
+    if [ -z "$mirror" ]; then
+        echo "no Debian mirror for $codename in $list or $parts: name one with GLASS_DEBIAN_MIRROR=URL" >&2
+        return 1
+    fi
+    echo "${mirror%/}"
+}
+
 # --- what the chroots are made from: the lines that make their key ---
 glass_suite=bullseye
-glass_mirror=http://deb.debian.org/debian
+glass_mirror=$(glass_apt_mirror)
 glass_debootstrap=(debootstrap --variant=minbase)
 # --- end of the key's lines
 # The build chroot's name adds a hash of its packages to the key (as the
@@ -25,8 +65,10 @@ glass_chroot_cache=${GLASS_CHROOT_CACHE:-/var/cache/glass-scroller}
 # The chroot's own compiler cache: its ccache and compiler are not this
 # machine's, so their objects are kept apart from the native builds'.
 glass_chroot_ccache=$glass_chroot_cache/ccache-$glass_suite
+# The key is the hash of those lines as they read with the mirror written
+# in: the same for the same mirror on any machine.
 glass_chroot_key=$(sed -n '/^# --- what the chroots are made from/,/^# --- end of the key/p' "${BASH_SOURCE[0]}" |
-    sha256sum | cut -c1-12)
+    sed "s|^glass_mirror=.*|glass_mirror=$glass_mirror|" | sha256sum | cut -c1-12)
 
 # in_chroot DIR COMMAND...: runs COMMAND in DIR with /proc, /dev and /sys
 # mounted for the time of the call, in a clean environment.

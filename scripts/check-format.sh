@@ -6,9 +6,20 @@
 #   bash scripts/check-format.sh --fix
 set -euo pipefail
 cd "$(dirname "$0")/.."
+case ${1:-} in
+"" | --fix) ;;
+-h | --help)
+    echo "usage: bash scripts/check-format.sh [--fix]"
+    exit 0
+    ;;
+*)
+    echo "usage: bash scripts/check-format.sh [--fix]" >&2
+    exit 2
+    ;;
+esac
 
 if ! command -v clang-format >/dev/null; then
-    echo "clang-format is not installed (bash scripts/install-deps.sh --tests installs it)"
+    echo "clang-format is not installed (bash scripts/install-deps.sh classic installs it)"
     exit 1
 fi
 folders=(capture demo tests toolkit tools web)

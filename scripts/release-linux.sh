@@ -12,10 +12,16 @@
 # Needs root (debootstrap, chroot, bind mounts).
 # Usage: scripts/release-linux.sh OUTDIR
 set -euo pipefail
-[ $# -eq 1 ] || {
-    echo "usage: $0 OUTDIR" >&2
+usage="usage: bash scripts/release-linux.sh OUTDIR   (the Linux tarball and .deb, into OUTDIR)"
+if [ $# -eq 1 ] && { [ "$1" = --help ] || [ "$1" = -h ]; }; then
+    echo "$usage"
+    exit 0
+fi
+# An option is never taken for a folder's name.
+if [ $# -ne 1 ] || [ -z "$1" ] || [[ $1 == -* ]]; then
+    echo "$usage" >&2
     exit 2
-}
+fi
 mkdir -p "$1"
 out=$(cd "$1" && pwd)
 cd "$(dirname "$0")/.."

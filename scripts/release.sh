@@ -17,6 +17,18 @@
 # keeps outside the tree.
 #   bash scripts/release.sh
 set -euo pipefail
+usage="usage: bash scripts/release.sh   (no options: the downloads of the last commit, in release/)"
+case "$*" in
+"") ;;
+-h | --help)
+    echo "$usage"
+    exit 0
+    ;;
+*)
+    echo "$usage" >&2
+    exit 2
+    ;;
+esac
 cd "$(dirname "$0")/.."
 root=$PWD
 version=$(head -n 1 VERSION)

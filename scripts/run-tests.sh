@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything from scratch and runs every
-# test (headless; the window tests start their own Xvfb), three times over:
+# Installs what the chosen rounds need, builds from scratch and runs the
+# tests (headless; the window tests start their own Xvfb), in five rounds:
 #   classic      build-tests/ on the classic SDL 1.2
 #   compat       the same build on sdl12-compat, the SDL 1.2 API over SDL 2
 #   sanitizers   build-asan/ with AddressSanitizer, UndefinedBehaviorSanitizer
@@ -14,12 +14,19 @@
 #                Windows zip run under Wine against the native programs
 #                (tests/windows/round.sh) and the Linux tarball and package
 #                checked (tests/linux/round.sh); "windows" is another name for it
-# Name some of them to run only those: bash scripts/run-tests.sh classic compat
+# With no names, all five; name some of them to run only those (and install
+# only their packages): bash scripts/run-tests.sh classic compat
 # No round builds what another one built: compat runs classic's build, and
-# web and release take their data files from it.
+# web and release take their data files from it. Each step says what it does
+# and shows the build's progress; each build's whole output is kept in its
+# folder (build.log, ctest-ROUND.log) and its end is shown when it fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+usage() {
+    echo "usage: bash scripts/run-tests.sh [ROUND...]   ROUND: classic, compat, sanitizers, web, release (or windows)"
+    echo "Installs what the rounds need, builds from scratch and runs their tests; no ROUND: all five."
+}
 requested=("$@")
 [ ${#requested[@]} -gt 0 ] || requested=(classic compat sanitizers web release)
 flavours=()
@@ -27,14 +34,21 @@ for flavour in "${requested[@]}"; do
     case $flavour in
     classic | compat | sanitizers | web | release) flavours+=("$flavour") ;;
     windows) flavours+=(release) ;;
+    -h | --help)
+        usage
+        exit 0
+        ;;
     *)
-        echo "unknown flavour '$flavour': choose from classic, compat, sanitizers, web, release (or windows)" >&2
+        echo "unknown round '$flavour'" >&2
+        usage >&2
         exit 2
         ;;
     esac
 done
 wants() { [[ " ${flavours[*]} " == *" $1 "* ]]; }
 
+source scripts/progress.sh
+started=$SECONDS
 # Each round says how long it took, the building included.
 round_started=$SECONDS
 round_name=""
@@ -44,20 +58,26 @@ round() {
     fi
     round_name=$1
     round_started=$SECONDS
+    [ -z "$1" ] || echo "=== round $1"
 }
 
-bash scripts/install-deps.sh --tests
+say "The packages the rounds need (apt-get installs whichever are missing): ${flavours[*]}"
+bash scripts/install-deps.sh "${flavours[@]}"
 compat_dir=/usr/lib/x86_64-linux-gnu/sdl12-compat
 
 # build DIR [CMAKE OPTIONS...]: configures and builds from scratch (what
 # ccache kept from an earlier run of the same sources is taken from it).
 source scripts/compiler-cache.sh
+left=()
 build() {
     local dir=$1
     shift
     rm -rf "$dir"
-    cmake -S . -B "$dir" -DBUILD_TESTING=ON "${GLASS_COMPILER_CACHE[@]}" "$@" >/dev/null
-    cmake --build "$dir" -j"$(nproc)"
+    left+=("$dir")
+    run_step "Configuring $dir/${*:+ with $*}" "$dir/configure.log" \
+        cmake -S . -B "$dir" -DBUILD_TESTING=ON "${GLASS_COMPILER_CACHE[@]}" "$@"
+    run_step "Building $dir/ (a few minutes; what ccache kept from an earlier build is reused)" "$dir/build.log" \
+        cmake --build "$dir" -j"$(nproc)"
 }
 
 # suite NAME DIR [ENVIRONMENT...]: runs every test of DIR; remembers a failure.
@@ -68,8 +88,8 @@ failed=()
 suite() {
     local name=$1 dir=$2
     shift 2
-    echo "=== $name"
-    if ! (cd "$dir" && env "$@" ctest --output-on-failure --no-tests=error -j"$(nproc)"); then
+    if ! run_step --all "The tests of $dir/ on $name (a line per test as it ends)" "$dir/ctest-${name%% *}.log" \
+        env -C "$dir" "$@" ctest --output-on-failure --no-tests=error -j"$(nproc)"; then
         failed+=("$name")
     fi
 }
@@ -112,28 +132,31 @@ fi
 
 if wants web; then
     round web
-    echo "=== web"
     # The web build takes the data files, texts and music from the native
     # build. ccache serves emcc as it serves gcc: each of its calls costs
     # seconds of Python and clang, a hit a fraction of one.
     rm -rf build-web
-    if ! (export NODE_PATH=/usr/share/nodejs &&
-        emcmake cmake -S web -B build-web -DGLASS_NATIVE_BUILD="$PWD/$native" "${GLASS_COMPILER_CACHE[@]}" >/dev/null &&
-        cmake --build build-web -j"$(nproc)" >/dev/null &&
-        python3 tests/web/web_test.py build-web "$native"); then
+    left+=(build-web)
+    export NODE_PATH=/usr/share/nodejs
+    if ! { run_step "Configuring build-web/ (emscripten)" build-web/configure.log \
+        emcmake cmake -S web -B build-web -DGLASS_NATIVE_BUILD="$PWD/$native" "${GLASS_COMPILER_CACHE[@]}" &&
+        run_step "Building build-web/: SDL, the mixer and the show in WebAssembly, both editions" build-web/build.log \
+            cmake --build build-web -j"$(nproc)" &&
+        run_step --all "The page in headless chromium and Firefox (tests/web/web_test.py)" build-web/web_test.log \
+            env PYTHONUNBUFFERED=1 python3 tests/web/web_test.py build-web "$native"; }; then
         failed+=("web")
     fi
 fi
 
 if wants release; then
     round release
-    echo "=== release"
     # The Windows build with its tests, once: release.sh packs its zip and
     # the Windows checks run its tests and the zip's programs. The libraries
     # it compiles stay in build-windows/ for the next run.
     version=$(head -n 1 VERSION)
-    if ! bash scripts/run-windows.sh -DBUILD_TESTING=ON >/tmp/glass-release-windows.log 2>&1; then
-        tail -n 40 /tmp/glass-release-windows.log
+    left+=(build-windows release)
+    if ! run_step --all "Building build-windows/ with its tests (mingw-w64; the libraries the first time only)" \
+        build-windows/run-windows.log bash scripts/run-windows.sh -DBUILD_TESTING=ON; then
         failed+=("release (the Windows build)")
     elif ! GLASS_RELEASE_NATIVE=$native bash scripts/release.sh; then
         failed+=("release (scripts/release.sh)")
@@ -155,6 +178,17 @@ if wants release; then
 fi
 round ""
 
+# Where things are, for a second look.
+say "Took $(elapsed $((SECONDS - started))). What the rounds left:"
+for dir in "${left[@]}"; do
+    case $dir in
+    build-tests | build-asan) echo "   $dir/: the build, build.log and ctest-*.log (the tests' output); run a test again with: cd $dir && ctest -R NAME" ;;
+    build-native) echo "   $dir/: the programs the web and release rounds compare with, build.log" ;;
+    build-web) echo "   $dir/: the pages (site-en/, site-tr/), build.log, web_test.log" ;;
+    build-windows) echo "   $dir/: the Windows build and zip, run-windows.log" ;;
+    release) echo "   $dir/: the downloads and SHA256SUMS" ;;
+    esac
+done
 if [ ${#failed[@]} -gt 0 ]; then
     echo "FAILED: ${failed[*]}"
     exit 1

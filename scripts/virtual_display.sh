@@ -1,6 +1,15 @@
 # Starts Xvfb on a free display number and points DISPLAY at it; stop with
 # stop_virtual_display. Sourced by the demo runner and the end-to-end tests.
 
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+    usage="usage: source scripts/virtual_display.sh, then start_virtual_display, stop_virtual_display
+and find_demo_window [PID]: other scripts read it; it does nothing run on its own."
+    case "$*" in
+    -h | --help) echo "$usage" && exit 0 ;;
+    *) echo "$usage" >&2 && exit 2 ;;
+    esac
+fi
+
 start_virtual_display() {
     # Xvfb picks the number itself (-displayfd) and writes it once it is
     # ready for clients: two starts at once (tests run side by side) can

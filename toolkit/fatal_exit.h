@@ -1,4 +1,5 @@
-// Inside the toolkit only: how a fatal error ends the process.
+// How a fatal error ends the process: the toolkit's loaders, and whatever
+// else must end a start the way they do (the scene, the web's stand-ins).
 #pragma once
 
 #include <string>

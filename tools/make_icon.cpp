@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -135,12 +136,21 @@ std::vector<std::uint8_t> iconImage(int size)
     return bytes;
 }
 
+constexpr const char* kUsage = "usage: make_icon OUT.ico\n"
+                               "Draws the program icon of the Windows build at 16, 32, 48 and 256 pixels\n"
+                               "into one .ico file; the same bytes on every run.\n";
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_icon OUT.ico\n");
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    // An option is never taken for a file's name: ./-x names such a file.
+    if (argc != 2 || argv[1][0] == '-' || argv[1][0] == '\0') {
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const int sizes[] = {16, 32, 48, 256};

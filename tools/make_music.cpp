@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -975,12 +976,21 @@ std::vector<uint8_t> buildModule(const std::vector<Sample>& samples, const std::
     return out;
 }
 
+constexpr const char* kUsage = "usage: make_music OUTFILE\n"
+                               "Writes the demo's soundtrack, a 4-channel ProTracker module, to OUTFILE\n"
+                               "(the build writes res/zak.dat); the same bytes on every run.\n";
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_music OUTFILE\n");
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    // An option is never taken for a file's name: ./-x names such a file.
+    if (argc != 2 || argv[1][0] == '-' || argv[1][0] == '\0') {
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const std::vector<Sample> samples = makeSamples();

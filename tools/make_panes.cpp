@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -234,13 +235,22 @@ bool writeBmp(const std::string& path, const std::vector<Rgb8>& pixels)
     return std::fclose(file) == 0 && written;
 }
 
+constexpr const char* kUsage = "usage: make_panes OUTDIR\n"
+                               "Draws the three pane pictures, OUTDIR/glass.dat, glass2.dat and glass3.dat\n"
+                               "(120 x 120 BMP files); the same bytes on every run.\n";
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_panes OUTDIR\n");
-        return 1;
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    // An option is never taken for a folder's name: ./-x names such a folder.
+    if (argc != 2 || argv[1][0] == '-' || argv[1][0] == '\0') {
+        std::fputs(kUsage, stderr);
+        return 2;
     }
     const std::string outDir = argv[1];
     for (const PaneLook& look : kPanes) {

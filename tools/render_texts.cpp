@@ -4,6 +4,9 @@
 //
 //   render_texts FONT EDITION OUTPUT     EDITION is en or tr
 //
+// A font that draws a text too wide for an SDL 1.2 surface (demo/text_fit.h)
+// stops the build here with one line, as it would stop the show.
+//
 // The font size and colour are the scene's (demo/scroll_scene.cpp); the web
 // test that compares the page's frames with the capture's catches a change
 // made there and not here.
@@ -15,6 +18,7 @@
 //   alpha (8-bit), palette size, palette (r, g, b, unused; 8-bit each),
 //   then height * pitch pixel bytes.
 #include "edition.h"
+#include "text_fit.h"
 
 #include <SDL/SDL.h>
 #include <SDL/SDL_ttf.h>
@@ -36,10 +40,20 @@ void put32(std::vector<Uint8>& out, Uint32 value)
     }
 }
 
-bool appendText(std::vector<Uint8>& out, TTF_Font* font, const char* text)
+constexpr const char* kUsage = "usage: render_texts FONT en|tr OUTPUT\n"
+                               "Saves the two scroll texts of the English (en) or Turkish (tr) edition, as\n"
+                               "SDL_ttf draws them in FONT, for the web build.\n";
+
+bool appendText(std::vector<Uint8>& out, TTF_Font* font, const char* fontPath, const char* which, const char* text)
 {
     SDL_Surface* surface = TTF_RenderText_Solid(font, text, kTextColour);
-    if (surface == nullptr || surface->format->BitsPerPixel != 8 || surface->format->palette == nullptr) {
+    const std::string fault = textFitFault(fontPath, which, surface);
+    if (!fault.empty()) {
+        std::fprintf(stderr, "render_texts: %s\n", fault.c_str());
+        SDL_FreeSurface(surface);
+        return false;
+    }
+    if (surface->format->BitsPerPixel != 8 || surface->format->palette == nullptr) {
         std::fprintf(stderr, "render_texts: cannot render \"%s\": %s\n", text, TTF_GetError());
         return false;
     }
@@ -71,8 +85,13 @@ bool appendText(std::vector<Uint8>& out, TTF_Font* font, const char* text)
 
 int main(int argc, char* argv[])
 {
-    if (argc != 4 || (std::strcmp(argv[2], "en") != 0 && std::strcmp(argv[2], "tr") != 0)) {
-        std::fprintf(stderr, "usage: render_texts FONT en|tr OUTPUT\n");
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    // An option is never taken for a file's name: ./-x names such a file.
+    if (argc != 4 || (std::strcmp(argv[2], "en") != 0 && std::strcmp(argv[2], "tr") != 0) || argv[1][0] == '-' || argv[1][0] == '\0' || argv[3][0] == '-' || argv[3][0] == '\0') {
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const Edition& edition = std::strcmp(argv[2], "en") == 0 ? kEnglishEdition : kTurkishEdition;
@@ -87,7 +106,7 @@ int main(int argc, char* argv[])
     }
     std::vector<Uint8> out = {'G', 'L', 'A', 'S', 'S', 'T', 'X', 'T'};
     put32(out, 2);
-    if (!appendText(out, font, edition.firstMessage) || !appendText(out, font, edition.secondMessage)) {
+    if (!appendText(out, font, argv[1], "first", edition.firstMessage) || !appendText(out, font, argv[1], "second", edition.secondMessage)) {
         return 1;
     }
     TTF_CloseFont(font);

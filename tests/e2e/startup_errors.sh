@@ -4,8 +4,9 @@
 # loader's line on standard error and status 1, or, where the library makes
 # something of what it is given, with a normal run: then SIGTERM, sent while
 # it starts, ends it with status 0 and nothing on standard error. So does
-# SIGINT, SIGTERM or SIGHUP with intact data. Never a crash, a hang or a
-# sanitizer report.
+# SIGINT, SIGTERM or SIGHUP with intact data. A font too wide for the texts
+# ends the start with one line that says so and status 1, never a show
+# without its texts. Never a crash, a hang or a sanitizer report.
 # Usage: startup_errors.sh BUILD_DIR
 set -u
 source "$(dirname "$0")/headless_run.sh" "$1"
@@ -107,6 +108,31 @@ for program in glass_scroller_en glass_scroller_tr; do
         run "$program" "$signal"
         check "SIG$signal during start-up" "$program" 0 ""
     done
+done
+
+# A font that opens but draws a text wider than an SDL 1.2 surface can be:
+# Liberation Mono draws the English second text 16,704 pixels wide and the
+# Turkish first 17,496, past 16,383. The classic library makes no surface
+# (and says why), sdl12-compat a wider one; the line names the font, the
+# text and the limit either way.
+wide_font=/usr/share/fonts/truetype/liberation/LiberationMono-Bold.ttf
+declare -A wide_text=([glass_scroller_en]=second [glass_scroller_tr]=first)
+for program in glass_scroller_en glass_scroller_tr; do
+    if [ ! -f "$wide_font" ]; then
+        echo "skip $program, a font too wide: $wide_font is not installed"
+        continue
+    fi
+    rm -rf "$work/res" && cp -r "$build/res" "$work/res"
+    cp "$wide_font" "$work/res/bigFont.ttf"
+    run "$program"
+    wanted="Font res/bigFont.ttf * the ${wide_text[$program]} text*: a text may be at most 16383 pixels wide"
+    # shellcheck disable=SC2053 # the pattern is meant
+    if [ "$status" != 1 ] || [[ $errors != $wanted ]] || [[ $errors == *$'\n'* ]]; then
+        echo "FAIL $program, a font too wide: expected status 1 and one line '$wanted', got status $status and stderr '$errors'"
+        failures=$((failures + 1))
+    else
+        echo "ok   $program, a font too wide: $errors"
+    fi
 done
 
 rm -rf "$work/res"

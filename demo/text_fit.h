@@ -1,0 +1,30 @@
+// Whether a scroll text, drawn by the font, fits in a surface. The classic
+// SDL 1.2 makes no surface 16384 pixels wide or more ("Width or height is too
+// large"), and SDL_ttf then hands back no surface at all: a font much wider
+// than the one shipped would leave the show without its texts. sdl12-compat
+// makes wider surfaces, but a text that the classic library cannot hold is
+// refused on both, so that a font behaves the same everywhere. Read by the
+// scene at start-up and by tools/render_texts.cpp at build time.
+#pragma once
+
+#include <SDL/SDL.h>
+
+#include <string>
+
+constexpr int kWidestText = 16383;
+
+// Empty when DRAWN (what TTF_RenderText_Solid returned for the WHICH text,
+// "first" or "second") fits; otherwise the one line that says why not,
+// naming the font and the limit. The library's own error text is left out:
+// by then it may be an older one, which would only mislead.
+inline std::string textFitFault(const std::string& fontPath, const char* which, const SDL_Surface* drawn)
+{
+    const std::string limit = "a text may be at most " + std::to_string(kWidestText) + " pixels wide";
+    if (drawn == nullptr) {
+        return "Font " + fontPath + " cannot draw the " + which + " text: " + limit;
+    }
+    if (drawn->w > kWidestText) {
+        return "Font " + fontPath + " draws the " + which + " text " + std::to_string(drawn->w) + " pixels wide: " + limit;
+    }
+    return {};
+}
