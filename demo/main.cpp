@@ -37,6 +37,13 @@ bool isQuitRequest(const SDL_Event& event)
     }
 }
 
+// Alt+Enter switches between a window and full screen, as the page's
+// full-screen control does.
+bool isToggleRequest(const SDL_Event& event)
+{
+    return event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_RETURN && (event.key.keysym.mod & KMOD_ALT) != 0;
+}
+
 // SIGINT, SIGTERM and SIGHUP (the terminal closing) ask the run to end like
 // Escape does: the frame in hand is finished and everything is shut down.
 // The handlers go in before anything else, so that a signal during start-up
@@ -85,6 +92,9 @@ void holdRequest(const SDL_Event& event)
 
 int keepQuitRequests(const SDL_Event* event)
 {
+    if (isToggleRequest(*event)) {
+        return 1;
+    }
     if (!isQuitRequest(*event)) {
         return 0;
     }
@@ -96,7 +106,8 @@ int keepQuitRequests(const SDL_Event* event)
 
 // SDL 1.2 holds at most 128 pending events and drops whatever comes after:
 // between two slow frames a sweep of the mouse, a held-down axis or a burst
-// of other keys would push Escape out. So only quit requests are queued.
+// of other keys would push Escape out. So only quit requests (and Alt+Enter)
+// are queued.
 // The types never read are also ignored outright, so that the library
 // translates less of a flood before the filter sees it. A request made while
 // the display was opening, or while this runs, is taken out and put back.
@@ -162,6 +173,8 @@ int main(int argc, char* argv[])
             while (SDL_PollEvent(&event) != 0) {
                 if (isQuitRequest(event)) {
                     quit = true;
+                } else if (isToggleRequest(event)) {
+                    SDL_WM_ToggleFullScreen(screen);
                 }
             }
             if (stopSignalled != 0) {

@@ -8,16 +8,18 @@ set -euo pipefail
 packages=(g++ cmake make pkg-config patch
           libsdl1.2-dev libsdl-image1.2-dev libsdl-mixer1.2-dev libsdl-ttf2.0-dev libpng-dev libsdl1.2-compat
           fonts-liberation xvfb x11-xkb-utils xauth xdotool imagemagick)
+# The desktop tests: a window manager on the virtual display, a Wayland compositor.
+desktop=(openbox weston x11-utils)
 web=(emscripten nodejs node-acorn chromium python3)
 windows=(mingw-w64 wine wine64 ccache zip)
 linux=(debootstrap lintian xz-utils)
 release=(git zip unzip xz-utils)
 case "${1:-}" in
---tests) packages+=(libgtest-dev libbenchmark-dev libx11-dev ffmpeg clang-format "${web[@]}" firefox-esr "${windows[@]}" "${linux[@]}" "${release[@]}") ;;
+--tests) packages+=(libgtest-dev libbenchmark-dev libx11-dev ffmpeg clang-format "${desktop[@]}" "${web[@]}" firefox-esr "${windows[@]}" "${linux[@]}" "${release[@]}") ;;
 --linux) packages+=("${linux[@]}") ;;
 --web) packages+=("${web[@]}") ;;
 --windows) packages+=("${windows[@]}") ;;
---release) packages+=("${web[@]}" "${windows[@]}" "${linux[@]}" "${release[@]}") ;;
+--release) packages+=("${desktop[@]}" "${web[@]}" "${windows[@]}" "${linux[@]}" "${release[@]}") ;;
 esac
 
 missing=()
