@@ -6,6 +6,7 @@
 #include "toolkit.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -133,6 +134,22 @@ void queueOnlyQuitRequests()
     }
 }
 
+// On sdl12-compat (SDL 1.2's interface over SDL 2) each flip waits for the
+// display's refresh, so a 60 Hz screen gets 60 frames a second and not a
+// whole processor's worth; SDL12COMPAT_SYNC_TO_VBLANK=0 in the environment
+// turns that off. The classic library has no such wait and ignores it.
+void preferFramesAtDisplayPace()
+{
+    constexpr const char* kVsync = "SDL12COMPAT_SYNC_TO_VBLANK";
+#ifdef _WIN32
+    if (std::getenv(kVsync) == nullptr) {
+        _putenv_s(kVsync, "1");
+    }
+#else
+    setenv(kVsync, "1", 0);
+#endif
+}
+
 // A failed start leaves everything else as it stands, but not the audio
 // device: the process would end with the mixer's thread still running, and
 // under sdl12-compat that now and then ends in a segmentation fault instead
@@ -144,6 +161,7 @@ void stopAudio() { Mix_CloseAudio(); }
 int main(int argc, char* argv[])
 {
     catchStopSignals();
+    preferFramesAtDisplayPace();
     if (!initMedia(kCaption, kScreenWidth, kScreenHeight, kScreenDepth, 0, videoFlagsFor(argc, argv))) {
         stopAudio();
         return 1;
