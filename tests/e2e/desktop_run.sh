@@ -6,8 +6,8 @@
 #     sides, so the grey guide bars are 1440 and 2880 pixels wide; the classic
 #     SDL 1.2 shows it unscaled in the middle (bars 800 wide). Escape ends
 #     the run with status 0 and nothing on standard error.
-#   - Alt+Enter turns the full screen into an 800x600 window and back again
-#     (on 1920x1080).
+#   - Alt+Enter turns full screen into a window (the display no longer
+#     covered) and back again, bars as wide as before (on 1920x1080).
 #   - A window (`w`) is 800x600 on the big screen too.
 # The bars' width is measured on a screenshot: the first grey run down the
 # picture's middle column is the upper bar; along its middle row the grey
