@@ -6,6 +6,7 @@
 #include "toolkit.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -35,6 +36,13 @@ bool isQuitRequest(const SDL_Event& event)
     default:
         return false;
     }
+}
+
+// Alt+Enter switches between a window and full screen, as the page's
+// full-screen control does.
+bool isToggleRequest(const SDL_Event& event)
+{
+    return event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_RETURN && (event.key.keysym.mod & KMOD_ALT) != 0;
 }
 
 // SIGINT, SIGTERM and SIGHUP (the terminal closing) ask the run to end like
@@ -85,6 +93,9 @@ void holdRequest(const SDL_Event& event)
 
 int keepQuitRequests(const SDL_Event* event)
 {
+    if (isToggleRequest(*event)) {
+        return 1;
+    }
     if (!isQuitRequest(*event)) {
         return 0;
     }
@@ -96,7 +107,8 @@ int keepQuitRequests(const SDL_Event* event)
 
 // SDL 1.2 holds at most 128 pending events and drops whatever comes after:
 // between two slow frames a sweep of the mouse, a held-down axis or a burst
-// of other keys would push Escape out. So only quit requests are queued.
+// of other keys would push Escape out. So only quit requests (and Alt+Enter)
+// are queued.
 // The types never read are also ignored outright, so that the library
 // translates less of a flood before the filter sees it. A request made while
 // the display was opening, or while this runs, is taken out and put back.
@@ -122,6 +134,22 @@ void queueOnlyQuitRequests()
     }
 }
 
+// On sdl12-compat (SDL 1.2's interface over SDL 2) each flip waits for the
+// display's refresh, so a 60 Hz screen gets 60 frames a second and not a
+// whole processor's worth; SDL12COMPAT_SYNC_TO_VBLANK=0 in the environment
+// turns that off. The classic library has no such wait and ignores it.
+void preferFramesAtDisplayPace()
+{
+    constexpr const char* kVsync = "SDL12COMPAT_SYNC_TO_VBLANK";
+#ifdef _WIN32
+    if (std::getenv(kVsync) == nullptr) {
+        _putenv_s(kVsync, "1");
+    }
+#else
+    setenv(kVsync, "1", 0);
+#endif
+}
+
 // A failed start leaves everything else as it stands, but not the audio
 // device: the process would end with the mixer's thread still running, and
 // under sdl12-compat that now and then ends in a segmentation fault instead
@@ -133,6 +161,7 @@ void stopAudio() { Mix_CloseAudio(); }
 int main(int argc, char* argv[])
 {
     catchStopSignals();
+    preferFramesAtDisplayPace();
     if (!initMedia(kCaption, kScreenWidth, kScreenHeight, kScreenDepth, 0, videoFlagsFor(argc, argv))) {
         stopAudio();
         return 1;
@@ -162,6 +191,8 @@ int main(int argc, char* argv[])
             while (SDL_PollEvent(&event) != 0) {
                 if (isQuitRequest(event)) {
                     quit = true;
+                } else if (isToggleRequest(event)) {
+                    SDL_WM_ToggleFullScreen(screen);
                 }
             }
             if (stopSignalled != 0) {

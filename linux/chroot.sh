@@ -6,7 +6,9 @@
 # change there, or another mirror, makes fresh ones and the old ones can
 # simply be deleted.
 #
-#   minbase_chroot   -> the folder of a clean `debootstrap --variant=minbase`
+#   minbase_chroot [SUITE] -> the folder of a clean `debootstrap --variant=minbase`
+#                       of bullseye, or of SUITE (bookworm: where the .deb is
+#                       installed with only what it pulls in itself)
 #   build_chroot     -> a copy of it (derived_chroot) with the build tools and X11/Xext/pulse/
 #                       asound headers (glibc 2.31: what the programs need),
 #                       and ccache, whose objects are kept beside the chroots
@@ -90,13 +92,14 @@ GLASS_CHROOT_ENV=()
 # The folder is made under a temporary name and renamed when complete, under
 # a lock, so an interrupted run or two runs at once never leave half a chroot.
 minbase_chroot() {
-    local dir=$glass_chroot_cache/$glass_suite-minbase-$glass_chroot_key
+    local suite=${1:-$glass_suite}
+    local dir=$glass_chroot_cache/$suite-minbase-$glass_chroot_key
     mkdir -p "$glass_chroot_cache"
     (
         flock 9
         if [ ! -d "$dir" ]; then
             rm -rf "$dir.part"
-            "${glass_debootstrap[@]}" "$glass_suite" "$dir.part" "$glass_mirror" >&2
+            "${glass_debootstrap[@]}" "$suite" "$dir.part" "$glass_mirror" >&2
             rm -rf "$dir.part/var/cache/apt/archives/"*.deb
             mv "$dir.part" "$dir"
         fi

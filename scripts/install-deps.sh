@@ -26,8 +26,9 @@ usage() {
 packages=(g++ cmake make pkg-config patch
           libsdl1.2-dev libsdl-image1.2-dev libsdl-mixer1.2-dev libsdl-ttf2.0-dev libpng-dev
           fonts-liberation xvfb x11-xkb-utils xauth xdotool imagemagick)
-# Each round's own.
-tests=(libgtest-dev libbenchmark-dev libx11-dev ffmpeg clang-format python3 ccache)
+# Each round's own. The native rounds' desktop test puts a window manager
+# (openbox) on the virtual display and reads it with xprop (x11-utils).
+tests=(libgtest-dev libbenchmark-dev libx11-dev ffmpeg clang-format python3 ccache openbox x11-utils)
 compat=(libsdl1.2-compat)
 web=(emscripten nodejs node-acorn chromium python3)
 web_tests=(firefox-esr)

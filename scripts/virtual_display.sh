@@ -1,5 +1,6 @@
 # Starts Xvfb on a free display number and points DISPLAY at it; stop with
 # stop_virtual_display. Sourced by the demo runner and the end-to-end tests.
+# An argument gives the screen's size and depth (1024x768x24 by default).
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     usage="usage: source scripts/virtual_display.sh, then start_virtual_display, stop_virtual_display
@@ -15,9 +16,9 @@ start_virtual_display() {
     # ready for clients: two starts at once (tests run side by side) can
     # never end up on one server, as they could when each of them looked
     # for a free number and then raced for it.
-    local said tries n
+    local said tries n screen=${1:-1024x768x24}
     said=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$said" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$said" >/dev/null 2>&1 &
     VIRTUAL_DISPLAY_PID=$!
     for tries in $(seq 1 3000); do
         n=$(head -n 1 "$said")

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"JoystickButton8", {seams::joyButton(0, 8, true)}, true},
         EventCase{"JoystickButton8OnAnotherJoystick", {seams::joyButton(3, 8, true)}, true},
         EventCase{"EscapeReleased", {seams::keyUp(SDLK_ESCAPE)}, false},
+        EventCase{"AltEnterSwitchesFullScreenOnly", {seams::keyDown(SDLK_RETURN, KMOD_LALT)}, false},
         EventCase{"OtherKey", {seams::keyDown(SDLK_q), seams::keyDown(SDLK_SPACE)}, false},
         EventCase{"JoystickButtons7And9", {seams::joyButton(0, 7, true), seams::joyButton(0, 9, true)}, false},
         EventCase{"JoystickButton8Released", {seams::joyButton(0, 8, false)}, false},
@@ -224,6 +226,24 @@ TEST_F(MainTest, EachPassClearsPollsDrawsAndFlips)
         EXPECT_EQ("flip", pass.back().name);
     }
 }
+
+// setenv and unsetenv are POSIX's; the Windows build sets the same default.
+#ifndef _WIN32
+TEST_F(MainTest, FlipsWaitForTheDisplayUnlessTheUserSaidOtherwise)
+{
+    constexpr const char* kVsync = "SDL12COMPAT_SYNC_TO_VBLANK";
+    unsetenv(kVsync);
+    ASSERT_EQ(0, runUntil(1, {seams::quitEvent()}));
+    ASSERT_NE(nullptr, std::getenv(kVsync));
+    EXPECT_STREQ("1", std::getenv(kVsync));
+    seams::reset();
+    seams::feedEvents = true;
+    setenv(kVsync, "0", 1);
+    ASSERT_EQ(0, runUntil(1, {seams::quitEvent()}));
+    EXPECT_STREQ("0", std::getenv(kVsync));
+    unsetenv(kVsync);
+}
+#endif
 
 TEST_F(MainTest, OnlyASingleExactWSelectsAWindow)
 {

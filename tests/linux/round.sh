@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # The Linux downloads tried as a user would, in a clean Debian 11 (bullseye)
-# minbase chroot with only libx11-6 and libxext6 added, and on this machine:
+# minbase chroot with only libx11-6 and libxext6 added (what README.txt
+# names), and on this machine:
 #   - the archive unpacked: the show in a real window on a virtual display
 #     (its socket bind-mounted into the chroot) draws text and panes, and
 #     Escape ends it with status 0;
 #   - the captures' frames and WAV equal, byte for byte, those of
 #     NATIVE_BUILD_DIR's capture programs (a normal build of this tree);
-#   - the .deb installed with apt: glass_scroller_en on PATH, started from /,
-#     finds its data in /usr/share/games; removed, it leaves no file behind.
+#   - the .deb installed with apt into a clean Debian 12 (bookworm) minbase
+#     chroot, which has nothing but what the package pulls in itself (so a
+#     Depends that forgot a library fails here): glass_scroller_en on PATH,
+#     started from /, finds its data in /usr/share/games; purged, with what
+#     it pulled in, it leaves no file behind.
 # Nothing waits a fixed time: every wait looks again and again, with a
 # generous limit (E2E_WAIT_LIMIT seconds, 300 by default). Needs root.
 # Usage: tests/linux/round.sh OUTDIR NATIVE_BUILD_DIR
@@ -186,7 +190,16 @@ for edition in en tr; do
 done
 rm -rf "$jail/opt/glass_scroller-$version" "$jail/tmp/out-"*
 
-echo "--- the .deb"
+echo "--- the .deb, on Debian 12"
+# A copy of the bookworm minbase chroot, with the same mounts; from here on
+# `jailed` runs in it.
+clean12=$(minbase_chroot bookworm) || exit 1
+jail=$work/bookworm
+cp -a "$clean12" "$jail"
+mount -t proc proc "$jail/proc" && mounts+=("$jail/proc")
+mount --rbind /dev "$jail/dev" && mount --make-rslave "$jail/dev" && mounts+=("$jail/dev")
+mkdir -p "$jail/tmp/.X11-unix"
+mount --bind /tmp/.X11-unix "$jail/tmp/.X11-unix" && mounts+=("$jail/tmp/.X11-unix")
 # Every file of the chroot but the package manager's own records and caches.
 files() {
     (cd "$jail" && find . -xdev \( -path ./proc -o -path ./dev -o -path ./sys -o -path ./tmp -o -path ./var/lib/dpkg \
@@ -202,12 +215,13 @@ if jailed / apt-get install -y -qq --no-install-recommends "/tmp/${package##*/}"
     errors=$(jailed / glass_capture_tr --start 8 --duration 0.3 --fps 10 --wav /tmp/installed.wav 2>&1 >/dev/null)
     [ -s "$jail/tmp/installed.wav" ] && pass "installed: glass_capture_tr from / writes its WAV" ||
         fail "installed: glass_capture_tr from /: $errors"
-    jailed / apt-get remove -y -qq glass-scroller >>"$work/apt.log" 2>&1 || fail "apt-get remove failed: $(tail -n 3 "$work/apt.log")"
+    jailed / apt-get purge -y -qq --autoremove glass-scroller >>"$work/apt.log" 2>&1 ||
+        fail "apt-get purge failed: $(tail -n 3 "$work/apt.log")"
     files >"$work/after"
     if cmp -s "$work/before" "$work/after"; then
-        pass "apt-get remove left nothing behind"
+        pass "apt-get purge --autoremove left nothing behind"
     else
-        fail "apt-get remove left behind: $(diff "$work/before" "$work/after" | head -n 20 | tr '\n' ' ')"
+        fail "apt-get purge --autoremove left behind: $(diff "$work/before" "$work/after" | head -n 20 | tr '\n' ' ')"
     fi
 else
     fail "apt-get install failed: $(tail -n 5 "$work/apt.log")"
