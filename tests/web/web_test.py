@@ -108,7 +108,9 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         super().send_error(code, *args, **kwargs)
 
     def guess_type(self, path):
-        return self.mime or super().guess_type(path)
+        # Any type for the page's files; index.html stays a page.
+        return self.mime if self.mime and not path.endswith(".html") and not path.endswith("/") \
+            else super().guess_type(path)
 
     def end_headers(self):
         for name, value in self.extra_headers.items():
@@ -248,21 +250,22 @@ BUTTON_TEXTS = ("window.glassButtonTexts = []; document.addEventListener('DOMCon
                 " new MutationObserver(note).observe(b, {childList: true, characterData: true, subtree: true}); });")
 
 
-def fetched_bytes(site, vectors=True):
+def fetched_bytes(site, plain=False):
     """What the page fetches, as the files lie: index.html, its style, its
-    scripts, the program it runs and every data file."""
-    names = ["index.html", "show.css", "start.js", "page.js.gz", "glass_show.js.gz",
-             "glass_show.wasm.gz" if vectors else "glass_show_plain.wasm.gz"]
+    scripts, the program it runs and every data file; plain: where the host
+    forbids scripts made by the page, page.js.gz and the unpacked scripts."""
+    names = ["index.html", "show.css", "start.js", "page.js.gz", "glass_show.wasm.gz"]
+    names += ["page.js", "glass_show.js"] if plain else ["glass_show.js.gz"]
     names += ["res/" + name for name in os.listdir(os.path.join(site, "res")) if name.endswith(".gz")]
     return sum(os.path.getsize(os.path.join(site, name)) for name in names)
 
 
-def check_progress(browser, site, what):
+def check_progress(browser, site, what, plain=False):
     """The progress counted every byte fetched, then showed a step of its own
     until the button was ready."""
     got = browser.evaluate("({loaded: glassReport.loadedBytes, total: glassReport.totalBytes,"
                            " texts: window.glassButtonTexts || []})")
-    wanted = fetched_bytes(site)
+    wanted = fetched_bytes(site, plain)
     texts = got["texts"]
     loading = [k for k, text in enumerate(texts) if text.startswith("Loading")]
     last = "Loading… %d of %d kB" % (round(wanted / 1000), round(wanted / 1000))
@@ -308,8 +311,8 @@ def test_page(browser, base, web_build, edition):
         # they are shown here, not judged.)
         tasks = browser.evaluate("glassLongTasks.filter(([start, length]) => start + length > glassReport.clickAt"
                                  " && start < glassReport.tenthFrameAt).map(([, length]) => length)")
-        check(report["mostMixedFilling"] <= 2 and (report["soundChunks"] > 0 or report["soundBlocked"]),
-              "%s: run %d fills its sound queue two mixer buffers a task (at most %d at once; tasks over 50 ms"
+        check(report["mostMixedFilling"] <= 6 and (report["soundChunks"] > 0 or report["soundBlocked"]),
+              "%s: run %d fills its sound queue half a second at most a task (%d mixer buffers; tasks over 50 ms"
               " from the click to the tenth frame: %s)" % (edition, run, report["mostMixedFilling"], tasks or "none"))
         # The panes move between paints, but only the paints draw: every
         # frame drawn but the first (drawn before any paint) is shown.
@@ -657,6 +660,7 @@ def test_background(browser, base, seconds=30):
         if not wait_or_fail(browser, "document.visibilityState === 'hidden'", "the tab to go to the background",
                             limit=60):
             return
+        before = browser.evaluate("[glassReport.underruns, (%s).gaps]" % QUEUED_JOINS)
         loops = busy_loops()
         furthest, started = 0, time.time()
         while time.time() - started < seconds:
@@ -667,10 +671,10 @@ def test_background(browser, base, seconds=30):
         got = browser.evaluate("({underruns: glassReport.underruns, least: glassReport.minLeadMs,"
                                " target: glassReport.maxLeadTargetMs})")
         joins = browser.evaluate(QUEUED_JOINS)
-        check(got["underruns"] == 0 and joins["gaps"] == 0 and furthest >= 4,
-              "a background tab %d s beside four busy loops: %d underruns, %d gaps, the least lead %s ms, the queue"
-              " up to %.1f s ahead (kept for %s ms)" % (seconds, got["underruns"], joins["gaps"], got["least"],
-                                                         furthest, got["target"]))
+        underruns, gaps = got["underruns"] - before[0], joins["gaps"] - before[1]
+        check(underruns == 0 and gaps == 0 and furthest >= 4,
+              "a background tab %d s beside four busy loops: %d underruns, %d gaps, the queue up to %.1f s ahead"
+              " (kept for %s ms)" % (seconds, underruns, gaps, furthest, got["target"]))
         browser.send("Target.closeTarget", {"targetId": other}, session=False)
         other = None
         wait_for(browser, "document.visibilityState === 'visible'", "the tab in front again", limit=60)
@@ -893,7 +897,6 @@ def test_firefox(browser, base, native, seconds=3):
         sound = wait_or_fail(firefox, "glassReport.clockMs >= 2000 && ({cause: glassReport.soundCause, chunks:"
                              " glassReport.soundChunks, note: document.getElementById('note').textContent})",
                              "the show to play in Firefox", limit=120)
-        escape(firefox)
     finally:
         firefox.close()
     check(bool(sound) and (sound["cause"] == "device" or sound["cause"] is None and sound["chunks"] > 0),
@@ -1026,7 +1029,7 @@ def test_hosts(browser, web_build):
     allow, never a missing or damaged file."""
     cases = [
         # name, how the host serves, None where the page plays or the line it says
-        ("Content-Encoding gzip on .gz files, every file application/octet-stream",
+        ("Content-Encoding gzip on .gz files, every other file application/octet-stream",
          dict(gzip_encoding=True, mime="application/octet-stream"), None),
         ("a strict Content-Security-Policy", dict(extra_headers={"Content-Security-Policy": STRICT_CSP}), None),
         ("a policy without 'wasm-unsafe-eval'", dict(extra_headers={"Content-Security-Policy": "default-src 'self'"}),
@@ -1056,7 +1059,7 @@ def test_hosts(browser, web_build):
             check(state == "ready" and not text and browser.evaluate(
                 "getComputedStyle(document.getElementById('overlay')).position") == "absolute",
                   "a host with %s: the page is ready, styled, with no line (%s, %r)" % (name, state, text))
-            check_progress(browser, site, "a host with " + name)
+            check_progress(browser, site, "a host with " + name, plain="Security" in name)
             click_start(browser)
             played = wait_or_fail(browser, "glassReport.state === 'running' && glassReport.shown >= 30 &&"
                                   " glassReport.soundChunks > 0", "the show on a host with " + name, limit=120)
@@ -1159,10 +1162,10 @@ def test_unwelcoming_browser(browser, base):
         # No sound device, as two browsers show it: the context running but
         # its clock standing still; or a policy that allows sound here and a
         # context that stays suspended all the same (Firefox).
-        ("without a sound device, the audio clock standing",
+        ("with no sound device, the audio clock standing",
          "Object.defineProperty(BaseAudioContext.prototype, 'currentTime', {get() { return 0; }});"
          "AudioContext.prototype.getOutputTimestamp = () => ({contextTime: 0, performanceTime: 0});"),
-        ("without a sound device, sound allowed but never resumed",
+        ("with no sound device, sound allowed but never resumed",
          "navigator.getAutoplayPolicy = () => 'allowed';"
          "Object.defineProperty(AudioContext.prototype, 'state', {get() { return 'suspended'; }});"
          "AudioContext.prototype.resume = function () { return new Promise(() => {}); };"),

@@ -19,17 +19,20 @@
   // top-ups, never less than LEAD_MIN_S nor more than LEAD_MAX_S; a wait
   // counts half as much every LEAD_HALF_LIFE_S, so the lead shrinks back
   // once the page keeps up again. A hidden tab, whose timers and tasks the
-  // browser holds back and whose picture nobody sees, keeps LEAD_HIDDEN_S.
+  // browser holds back and whose picture nobody sees, keeps LEAD_HIDDEN_S,
+  // topped up at once, not a slice a task: no frame waits there.
   const LEAD_MIN_S = 2;
-  const LEAD_MAX_S = 12;
-  const LEAD_HIDDEN_S = 6;
+  const LEAD_MAX_S = 16;
+  const LEAD_HIDDEN_S = 8;
   const LEAD_FACTOR = 4;
   const LEAD_HALF_LIFE_S = 10;
   // Mixer buffers (2048 samples, 93 ms) in one Web Audio buffer, and so in
   // one task: mixing the first seconds at once after the click held the
   // page's thread for up to 850 ms on a busy machine.
   const PULLS_A_SLICE = 2;
-  // Below this lead the queue is topped up in one task, not a slice a task.
+  // Up to this lead the queue is filled in one task (right after the click,
+  // too: a queue of one slice ran dry on a busy machine), beyond it a slice
+  // a task.
   const SHORT_S = 0.5;
   // Only a fallback for a browser that would not report a buffer's end.
   const PUMP_MS = 1000;
@@ -166,9 +169,8 @@
 
   // Keeps the wanted lead of the mixer's sound queued, each buffer at the
   // exact moment the one before it ends: at the mixer's own rate there is no
-  // resampling in the page and no seam between buffers. A slice a task,
-  // between the frames, unless the queue is short of SHORT_S after it first
-  // reached it: then at once, up to SHORT_S.
+  // resampling in the page and no seam between buffers: up to SHORT_S at
+  // once, then a slice a task, between the frames (all at once when hidden).
   let pumpFollows = false;
   page.pump = function () {
     if (pumpFollows) return; // the next slice is on its way, in a task of its own
@@ -198,7 +200,7 @@
     const filling = !filledOnce;
     let pulls = 0;
     for (let slices = 0; nextChunkTime < now + wanted; slices += 1) {
-      if (slices >= 1 && (nextChunkTime >= now + SHORT_S || !filledOnce)) {
+      if (slices >= 1 && !document.hidden && nextChunkTime >= now + SHORT_S) {
         pumpFollows = true;
         page.yieldNow(() => {
           pumpFollows = false;
@@ -247,6 +249,8 @@
     report.soundChunks += 1;
   }
   setInterval(() => page.pump(), PUMP_MS);
+  // Hidden: the further lead at once, before the browser holds the tab back.
+  document.addEventListener("visibilitychange", () => page.pump());
 
   // ?mixcheck=N: the first N samples the mixer gives the page, hashed a second at a time.
   let mixBytes = null;
