@@ -280,7 +280,7 @@ def background(browser, base, args):
     other = browser.send("Target.createTarget", {"url": "about:blank"}, session=False)["targetId"]
     browser.send("Target.activateTarget", {"targetId": other}, session=False)
     web_test.wait_for(browser, "document.visibilityState === 'hidden'", "the tab in the background", limit=60)
-    before = browser.evaluate("glassReport.underruns")
+    before = browser.evaluate("[glassReport.underruns, glassReport.minLeadMs]")
     least, furthest, started = None, 0, time.time()
     while time.time() - started < args.background:
         time.sleep(1)
@@ -289,7 +289,7 @@ def background(browser, base, args):
         furthest = max(furthest, ahead)
     report = browser.evaluate("({underruns: glassReport.underruns, lead: glassReport.minLeadMs,"
                               " target: glassReport.maxLeadTargetMs})")
-    print("(%d underruns in the shown tab before)" % before)
+    print("(in the shown tab before: %d underruns, the least sound ahead %s ms)" % (before[0], before[1]))
     print("background tab %.0f s, %s, %d busy loops, load %s: %d underruns, the least sound ahead %.0f ms (read"
           " once a second %.2f s), the furthest %.2f s, kept for at most %s ms" % (
               args.background, "unmuted" if args.unmuted else "muted", args.busy,
