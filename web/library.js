@@ -1,5 +1,5 @@
 // The C glue's imports (web/glue.h). Each forwards to the page's own object,
-// Module.glass (web/page/show.js), so the page's logic lives in one place.
+// Module.glass (made in web/page/program.js), so the page's logic lives in one place.
 mergeInto(LibraryManager.library, {
   glass_web_clock_ms: function () {
     return Module.glass.clockMs();

@@ -11,7 +11,7 @@ import time
 
 
 class Browser:
-    def __init__(self, chromium="chromium", extra_args=()):
+    def __init__(self, chromium="chromium", extra_args=(), muted=True):
         self.profile = tempfile.mkdtemp(prefix="glass-web-chromium-")
         to_child_r, self._to_child = os.pipe()
         self._from_child, from_child_w = os.pipe()
@@ -22,7 +22,7 @@ class Browser:
 
         args = [chromium, "--headless=new", "--no-sandbox", "--disable-gpu",
                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                "--no-first-run", "--no-default-browser-check", "--mute-audio",
+                "--no-first-run", "--no-default-browser-check", *(["--mute-audio"] if muted else []),
                 "--user-data-dir=" + self.profile, "--remote-debugging-pipe", "--window-size=1024,768",
                 *extra_args, "about:blank"]
         self.log = open(os.path.join(self.profile, "stderr.log"), "wb")

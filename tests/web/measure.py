@@ -7,6 +7,7 @@ measurement, not a test: it prints figures and passes or fails nothing).
   measure.py WEB_BUILD --first-frame 10
   measure.py WEB_BUILD --restarts 10
   measure.py WEB_BUILD --hidden 180
+  measure.py WEB_BUILD --background 180 [--unmuted] [--busy 4]
 
 For each processor slow-down (chromium's Emulation.setCPUThrottlingRate, the
 usual stand-in for a mid-range phone at 4 and a low-end one at 6) and each
@@ -43,7 +44,14 @@ the memory of chromium's page processes.
 --hidden S: starts the show, then hides the page (as the tests do) and keeps
 every repeating timer from ever firing (harsher than a hidden, muted tab's
 once a minute) for S seconds, chromium muted as always here: the sound's
-underruns and the least sound queued ahead over that time."""
+underruns and the least sound queued ahead over that time.
+
+--background S: starts the show, then opens a second tab in front of it for
+S seconds, the browser's own timers left as they are: the underruns, the
+least sound queued ahead and the furthest the page reached.
+
+--busy N: N busy loops beside the browser the whole time (a loaded machine);
+--unmuted: chromium not muted (a tab that plays sound is held back less)."""
 import argparse
 import os
 import sys
@@ -262,6 +270,35 @@ def hidden(browser, base, args):
     return 0
 
 
+def background(browser, base, args):
+    browser.send("Page.addScriptToEvaluateOnNewDocument",
+                 {"source": web_test.RECORD_SOUND.replace("window.setInterval = () => 0;", "")})
+    browser.navigate(web_test.page_url(base, "site-" + args.edition))
+    web_test.wait_for(browser, "window.glassReport && glassReport.state === 'ready'", "the page")
+    web_test.click_start(browser)
+    web_test.wait_for(browser, "glassReport.state === 'running' && glassQueued.starts.length > 5", "sound")
+    other = browser.send("Target.createTarget", {"url": "about:blank"}, session=False)["targetId"]
+    browser.send("Target.activateTarget", {"targetId": other}, session=False)
+    web_test.wait_for(browser, "document.visibilityState === 'hidden'", "the tab in the background", limit=60)
+    before = browser.evaluate("[glassReport.underruns, glassReport.minLeadMs]")
+    least, furthest, started = None, 0, time.time()
+    while time.time() - started < args.background:
+        time.sleep(1)
+        ahead = browser.evaluate(web_test.QUEUED_JOINS)["ahead"]
+        least = ahead if least is None else min(least, ahead)
+        furthest = max(furthest, ahead)
+    report = browser.evaluate("({underruns: glassReport.underruns, lead: glassReport.minLeadMs,"
+                              " target: glassReport.maxLeadTargetMs})")
+    print("(in the shown tab before: %d underruns, the least sound ahead %s ms)" % (before[0], before[1]))
+    print("background tab %.0f s, %s, %d busy loops, load %s: %d underruns, the least sound ahead %.0f ms (read"
+          " once a second %.2f s), the furthest %.2f s, kept for at most %s ms" % (
+              args.background, "unmuted" if args.unmuted else "muted", args.busy,
+              "%.1f" % os.getloadavg()[0], report["underruns"], report["lead"] or -1, least, furthest,
+              report["target"]))
+    browser.send("Target.closeTarget", {"targetId": other}, session=False)
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("web_build")
@@ -284,16 +321,30 @@ def main():
                         help="instead: live instances and memory after each of this many runs")
     parser.add_argument("--hidden", type=float, default=0,
                         help="instead: this many seconds hidden with no repeating timer; the sound's underruns")
+    parser.add_argument("--background", type=float, default=0,
+                        help="instead: this many seconds in a background tab (a second tab in front)")
+    parser.add_argument("--busy", type=int, default=0, help="busy loops beside the browser")
+    parser.add_argument("--unmuted", action="store_true", help="chromium not muted")
     args = parser.parse_args()
+    loops = web_test.busy_loops(args.busy) if args.busy else []
+    try:
+        return measure(args)
+    finally:
+        web_test.stop_all(loops)
+
+
+def measure(args):
     server, base = web_test.serve(os.path.abspath(args.web_build))
     if args.first_frame:
         try:
             return first_frames(base, args)
         finally:
             server.shutdown()
-    browser = Browser()
+    browser = Browser(muted=not args.unmuted)
     try:
         browser.open_page()
+        if args.background:
+            return background(browser, base, args)
         if args.drift:
             return drift(browser, base, args)
         if args.floor:

@@ -11,15 +11,21 @@ edition:
     same tick counts (SHA-1 of each frame's RGB24 bytes on both sides), and
     the sound its mixer gives the page over the first two loops of the music
     equals the capture's --wav of the same span, byte for byte;
-  - the shipped page: it loads everything before the click, counting the
-    bytes; the click starts it, frames reach the canvas and sound is queued,
+  - the shipped page: it loads everything before the click, counting every
+    byte it fetches, then says it is preparing until the button is ready;
+    the click starts it, frames reach the canvas and sound is queued,
     Escape ends the show, the focus is on the button offering to start again,
     which works;
   - no console errors, uncaught exceptions or failed loads on the way;
   - the files the page loads weigh at most 400 kB as they lie, 300 kB gzip'ed;
 and, once: a missing or damaged file gives one line naming it before the
 click, and "Try again" fetches again; a browser without WebAssembly, a page
-opened as a file, and the sound kept blocked each say so on the page; and, on
+opened as a file, the sound kept blocked and no sound device each say so on
+the page; hosts that mark .gz files Content-Encoding gzip, send every file as
+application/octet-stream or set a strict Content-Security-Policy, from a
+sub-path: the page plays, or names the policy that stops it; after one visit
+the page plays with the server gone, a new release replaces the copies kept,
+and a host turns that off by deleting sw.js; and, on
 a clock the test moves by hand, the panes' speed at several paint rates, a
 restart from the show's start, Escape acting on its press, keys with Ctrl,
 Alt or Meta left to the browser, no passes in a hidden tab, and the buttons a
@@ -35,7 +41,9 @@ Also: the WebGL road's scaling and CSS size at whole and fractional scales
 and device pixel ratio 2; ten restarts leaving one live program and the
 memory flat; the sound queue fed by the sound itself in a hidden tab with no
 repeating timer, every buffer's start time, the samples queued against the
-capture's, and the clock across an underrun; a hidden tab under ?hz; and
+capture's, the queue reaching further after the page fell behind and
+shrinking back, and the clock across an underrun; a real background tab
+(a second tab in front) beside four busy loops without an underrun; a hidden tab under ?hz; and
 Firefox (firefox-esr through WebDriver BiDi, tests/web/bidi.py) against
 chromium and the capture at the hand-driven clock's ticks. Console warnings
 fail as errors do. --only runs some parts while working on them."""
@@ -85,6 +93,12 @@ def check(condition, what):
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
     failed_requests = []
+    # How the host sends files: extra headers for every answer, and with
+    # gzip_encoding the .gz files marked Content-Encoding gzip (as Apache's
+    # AddEncoding does), so the browser unpacks them on the way.
+    extra_headers = {}
+    gzip_encoding = False
+    mime = None
 
     def log_message(self, *args):
         pass
@@ -93,10 +107,23 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         QuietHandler.failed_requests.append((code, self.path))
         super().send_error(code, *args, **kwargs)
 
+    def guess_type(self, path):
+        # Any type for the page's files; index.html stays a page.
+        return self.mime if self.mime and not path.endswith(".html") and not path.endswith("/") \
+            else super().guess_type(path)
 
-def serve(folder):
-    handler = functools.partial(QuietHandler, directory=folder)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    def end_headers(self):
+        for name, value in self.extra_headers.items():
+            self.send_header(name, value)
+        if self.gzip_encoding and self.path.split("?")[0].endswith(".gz"):
+            self.send_header("Content-Encoding", "gzip")
+        super().end_headers()
+
+
+def serve(folder, port=0, **host):
+    """Serves folder on 127.0.0.1; host: extra_headers (a dict), gzip_encoding, mime."""
+    handler = functools.partial(type("Host", (QuietHandler,), host), directory=folder)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server, "http://127.0.0.1:%d/" % server.server_address[1]
 
@@ -216,10 +243,42 @@ LONG_TASKS = ("window.glassLongTasks = []; new PerformanceObserver((list) => { f
               " glassLongTasks.push([task.startTime, task.duration]); }).observe({type: 'longtask'});")
 
 
-def test_page(browser, base, edition):
+# Every text the start button shows, in turn.
+BUTTON_TEXTS = ("window.glassButtonTexts = []; document.addEventListener('DOMContentLoaded', () => {"
+                " const b = document.getElementById('start'); const note = () => { const t = b.textContent;"
+                " if (glassButtonTexts[glassButtonTexts.length - 1] !== t) glassButtonTexts.push(t); }; note();"
+                " new MutationObserver(note).observe(b, {childList: true, characterData: true, subtree: true}); });")
+
+
+def fetched_bytes(site, plain=False):
+    """What the page fetches, as the files lie: index.html, its style, its
+    scripts, the program it runs and every data file; plain: where the host
+    forbids scripts made by the page, page.js.gz and the unpacked scripts."""
+    names = ["index.html", "show.css", "start.js", "page.js.gz", "glass_show.wasm.gz"]
+    names += ["page.js", "glass_show.js"] if plain else ["glass_show.js.gz"]
+    names += ["res/" + name for name in os.listdir(os.path.join(site, "res")) if name.endswith(".gz")]
+    return sum(os.path.getsize(os.path.join(site, name)) for name in names)
+
+
+def check_progress(browser, site, what, plain=False):
+    """The progress counted every byte fetched, then showed a step of its own
+    until the button was ready."""
+    got = browser.evaluate("({loaded: glassReport.loadedBytes, total: glassReport.totalBytes,"
+                           " texts: window.glassButtonTexts || []})")
+    wanted = fetched_bytes(site, plain)
+    texts = got["texts"]
+    loading = [k for k, text in enumerate(texts) if text.startswith("Loading")]
+    last = "Loading… %d of %d kB" % (round(wanted / 1000), round(wanted / 1000))
+    check(got["total"] == wanted and abs(got["loaded"] - wanted) < 1 and loading and texts[loading[-1]] == last
+          and texts[loading[-1] + 1:] == ["Preparing…", "Click to start"],
+          "%s: the progress counts all %d bytes the page fetches (counted %.0f of %d), then says it is preparing"
+          " until the button is ready %s" % (what, wanted, got["loaded"], got["total"], texts[-4:]))
+
+
+def test_page(browser, base, web_build, edition):
     browser.events()
     QuietHandler.failed_requests.clear()
-    added = browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": LONG_TASKS})
+    added = browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": LONG_TASKS + BUTTON_TEXTS})
     browser.navigate(page_url(base, "site-" + edition))
     browser.send("Page.removeScriptToEvaluateOnNewDocument", {"identifier": added["identifier"]})
     wait_for(browser, "window.glassReport && glassReport.state === 'ready'", "the page to load")
@@ -236,11 +295,10 @@ def test_page(browser, base, edition):
     screen = browser.evaluate("glassReport.screen")
     check(screen["road"] == "2d" and screen.get("gpuSign") is False and screen["proof"]["differing"] == -1,
           "%s: without a GPU the page takes the 2D road and tries no WebGL %s" % (edition, screen))
-    loaded = browser.evaluate("({loaded: glassReport.loadedBytes, total: glassReport.totalBytes,"
-                              " prepared: glassReport.prepared, button: document.getElementById('start').textContent})")
-    check(loaded["total"] > 0 and loaded["loaded"] == loaded["total"] and loaded["prepared"]
-          and loaded["button"] == "Click to start",
-          "%s: everything loaded and the program prepared before the click %s" % (edition, loaded))
+    check_progress(browser, os.path.join(web_build, "site-" + edition), edition)
+    loaded = browser.evaluate("({prepared: glassReport.prepared, button: document.getElementById('start').textContent})")
+    check(loaded["prepared"] and loaded["button"] == "Click to start",
+          "%s: the program prepared before the click %s" % (edition, loaded))
     for run in (1, 2):
         click_start(browser)
         wait_for(browser, "glassReport.state === 'running' && glassReport.shown >= 30",
@@ -253,9 +311,9 @@ def test_page(browser, base, edition):
         # they are shown here, not judged.)
         tasks = browser.evaluate("glassLongTasks.filter(([start, length]) => start + length > glassReport.clickAt"
                                  " && start < glassReport.tenthFrameAt).map(([, length]) => length)")
-        check(report["mostMixedAtOnce"] <= 1 and (report["soundChunks"] > 0 or report["soundBlocked"]),
-              "%s: run %d mixes its sound a buffer at a time (at most %d at once; tasks over 50 ms from the click"
-              " to the tenth frame: %s)" % (edition, run, report["mostMixedAtOnce"], tasks or "none"))
+        check(report["mostMixedFilling"] <= 6 and (report["soundChunks"] > 0 or report["soundBlocked"]),
+              "%s: run %d fills its sound queue half a second at most a task (%d mixer buffers; tasks over 50 ms"
+              " from the click to the tenth frame: %s)" % (edition, run, report["mostMixedFilling"], tasks or "none"))
         # The panes move between paints, but only the paints draw: every
         # frame drawn but the first (drawn before any paint) is shown.
         check(report["drawn"] - report["shown"] <= 1 and report["passes"] > report["drawn"],
@@ -541,20 +599,94 @@ def test_sound_fed(browser, base, native, hidden_s=20, held_s=3):
                   len(page_mix), "" if page_mix == native_mix[:len(page_mix)] else " (differing seconds: %s)"
                   % [k for k in range(len(page_mix)) if k >= len(native_mix) or page_mix[k] != native_mix[k]][:5]))
         browser.evaluate(SHOW)
+        # Held a little less than the queue lasts: no underrun, and the queue
+        # then reaches further, coming back to 2 s once the page keeps up.
+        wait_for(browser, "glassReport.leadTargetMs === 2000 && glassReport.leadMs >= 1700",
+                 "the queue 2 s ahead in the shown tab")
+        browser.evaluate("(() => { const t = performance.now(); while (performance.now() - t < 1200); })()")
+        grown = wait_or_fail(browser, "glassReport.leadTargetMs >= 4000 && glassReport.leadTargetMs",
+                             "the lead to grow after the page fell behind", limit=60)
+        back = wait_or_fail(browser, "glassReport.leadTargetMs === 2000", "the lead to shrink back", limit=120)
+        check(bool(grown and back) and browser.evaluate("glassReport.underruns") == 0,
+              "the thread held 1.2 s: no underrun, the queue then kept %s ms ahead, back to 2,000 ms once the page"
+              " kept up" % grown)
         passes = browser.evaluate("glassReport.passes")
+        held_ms = browser.evaluate("glassReport.leadMs") + held_s * 1000
         browser.evaluate("(() => { const t = performance.now(); while (performance.now() - t < %d); })()"
-                         % (held_s * 1000))
+                         % held_ms)
         wait_for(browser, "glassReport.underruns >= 1 && glassReport.passes > %d" % (passes + 10),
                  "the show to go on after the thread was held")
         at = wait_for(browser, MUSIC_AT_PASS, "a pass while a buffer plays")
         joins = browser.evaluate(QUEUED_JOINS)
         check(abs(at["music"] - at["clock"]) <= 25 and joins["gaps"] == at["underruns"],
-              "the thread held %d s: %d underrun(s), the music resumes where it stopped (%d gap(s) between"
+              "the thread held %d s longer than the queue: %d underrun(s), the music resumes where it stopped (%d gap(s) between"
               " buffers) and the show's clock reads %.0f ms where the music is at %.0f ms" % (
                   held_s, at["underruns"], joins["gaps"], at["clock"], at["music"]))
         escape(browser)
         wait_for(browser, "glassReport.state === 'ended'", "Escape to end the show")
     finally:
+        browser.send("Page.removeScriptToEvaluateOnNewDocument", {"identifier": added["identifier"]})
+    browser.events()
+
+
+def busy_loops(count=4):
+    """Processes that keep a core busy each, beside the browser."""
+    return [subprocess.Popen([sys.executable, "-c", "while True: pass"]) for _ in range(count)]
+
+
+def stop_all(processes):
+    for process in processes:
+        process.kill()
+        process.wait()
+
+
+def test_background(browser, base, seconds=30):
+    """A real background tab: the show playing, a second tab opened in front
+    of it, four busy loops beside the browser and no timer repeating. The
+    sound never runs dry and the queue reaches further ahead while hidden
+    (nobody sees the picture, and the browser holds back a background tab's
+    work); shown again, it comes back to its least."""
+    added = browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": RECORD_SOUND})
+    other = None
+    loops = []
+    try:
+        browser.events()
+        browser.navigate(page_url(base, "site-en"))
+        wait_for(browser, "window.glassReport && glassReport.state === 'ready'", "the page to load")
+        click_start(browser)
+        wait_for(browser, "glassReport.state === 'running' && glassQueued.starts.length > 5", "sound to be queued")
+        other = browser.send("Target.createTarget", {"url": "about:blank"}, session=False)["targetId"]
+        browser.send("Target.activateTarget", {"targetId": other}, session=False)
+        if not wait_or_fail(browser, "document.visibilityState === 'hidden'", "the tab to go to the background",
+                            limit=60):
+            return
+        before = browser.evaluate("[glassReport.underruns, (%s).gaps]" % QUEUED_JOINS)
+        loops = busy_loops()
+        furthest, started = 0, time.time()
+        while time.time() - started < seconds:
+            time.sleep(0.5)
+            furthest = max(furthest, browser.evaluate(QUEUED_JOINS)["ahead"])
+        stop_all(loops)
+        loops = []
+        got = browser.evaluate("({underruns: glassReport.underruns, least: glassReport.minLeadMs,"
+                               " target: glassReport.maxLeadTargetMs})")
+        joins = browser.evaluate(QUEUED_JOINS)
+        underruns, gaps = got["underruns"] - before[0], joins["gaps"] - before[1]
+        check(underruns == 0 and gaps == 0 and furthest >= 4,
+              "a background tab %d s beside four busy loops: %d underruns, %d gaps, the queue up to %.1f s ahead"
+              " (kept for %s ms)" % (seconds, underruns, gaps, furthest, got["target"]))
+        browser.send("Target.closeTarget", {"targetId": other}, session=False)
+        other = None
+        wait_for(browser, "document.visibilityState === 'visible'", "the tab in front again", limit=60)
+        back = wait_or_fail(browser, "glassReport.leadTargetMs === 2000 && (%s).ahead < 3 && (%s).ahead" % (
+            QUEUED_JOINS, QUEUED_JOINS), "the queue to come back to its least lead", limit=120)
+        check(bool(back), "shown again, the queue comes back to 2 s ahead (%s s)" % back)
+        escape(browser)
+        wait_for(browser, "glassReport.state === 'ended'", "Escape to end the show")
+    finally:
+        stop_all(loops)
+        if other:
+            browser.send("Target.closeTarget", {"targetId": other}, session=False)
         browser.send("Page.removeScriptToEvaluateOnNewDocument", {"identifier": added["identifier"]})
     browser.events()
 
@@ -757,8 +889,18 @@ def test_firefox(browser, base, native, seconds=3):
         version = firefox.version
         got = canvas_each_second(firefox, base, seconds)
         problems = firefox_problems(firefox.events())
+        # Its sound: played where the machine has a device, and where it has
+        # none (as here, most likely) said so, never blamed on the browser.
+        firefox.navigate(page_url(base, "site-en"))
+        wait_for(firefox, "window.glassReport && glassReport.state === 'ready'", "the page in Firefox")
+        click_start(firefox)
+        sound = wait_or_fail(firefox, "glassReport.clockMs >= 2000 && ({cause: glassReport.soundCause, chunks:"
+                             " glassReport.soundChunks, note: document.getElementById('note').textContent})",
+                             "the show to play in Firefox", limit=120)
     finally:
         firefox.close()
+    check(bool(sound) and (sound["cause"] == "device" or sound["cause"] is None and sound["chunks"] > 0),
+          "Firefox %s: the show plays its sound, or says no sound device answers %s" % (version, sound))
     check(got == wanted and not problems,
           "Firefox %s: the page loads, a click starts it, no console errors or warnings, and its canvas each second"
           " of the hand-driven clock is the capture's frame at that tick and chromium's%s %s (%.0f s)" % (
@@ -865,6 +1007,144 @@ def test_bad_files(browser, web_build):
     browser.events()
 
 
+STRICT_CSP = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'"
+
+
+def wait_or_fail(browser, expression, what, limit):
+    """wait_for, but a page that never gets there is a failed check, not the end of the round."""
+    try:
+        return wait_for(browser, expression, what, limit)
+    except RuntimeError as error:
+        check(False, str(error))
+        return None
+
+
+def test_hosts(browser, web_build):
+    """Ordinary hosts, each serving the page from a sub-path: one that marks
+    the .gz files Content-Encoding gzip (the browser unpacks them on the way)
+    and sends every file as application/octet-stream; one with a strict
+    Content-Security-Policy (no inline script or style, no blob:, no eval).
+    The page plays on both, its progress counting every byte. Where the
+    policy forbids what the page needs, its line names the policy and what to
+    allow, never a missing or damaged file."""
+    cases = [
+        # name, how the host serves, None where the page plays or the line it says
+        ("Content-Encoding gzip on .gz files, every other file application/octet-stream",
+         dict(gzip_encoding=True, mime="application/octet-stream"), None),
+        ("a strict Content-Security-Policy", dict(extra_headers={"Content-Security-Policy": STRICT_CSP}), None),
+        ("a policy without 'wasm-unsafe-eval'", dict(extra_headers={"Content-Security-Policy": "default-src 'self'"}),
+         "The host's Content-Security-Policy forbids WebAssembly: add 'wasm-unsafe-eval' to script-src"),
+        ("a policy that refuses the page's fetches",
+         dict(extra_headers={"Content-Security-Policy": STRICT_CSP + "; connect-src 'none'"}),
+         "The host's Content-Security-Policy (connect-src) refused page.js.gz"),
+    ]
+    for name, host, expected in cases:
+        folder = tempfile.mkdtemp(prefix="glass-web-host-")
+        site = os.path.join(web_build, "site-en")
+        os.makedirs(os.path.join(folder, "games", "party"))
+        os.symlink(site, os.path.join(folder, "games", "party", "zorv"))
+        server, base = serve(folder, **host)
+        browser.events()
+        added = browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": BUTTON_TEXTS})
+        try:
+            browser.navigate(base + "games/party/zorv/")
+            state = wait_or_fail(browser, "window.glassReport && ['ready', 'failed'].includes(glassReport.state)"
+                                 " && glassReport.state", "the page on a host with " + name, limit=180)
+            if not state:
+                continue
+            text = browser.evaluate("document.getElementById('message').textContent")
+            if expected:
+                check(state == "failed" and text.startswith(expected), "a host with %s: the page says %r" % (name, text))
+                continue
+            check(state == "ready" and not text and browser.evaluate(
+                "getComputedStyle(document.getElementById('overlay')).position") == "absolute",
+                  "a host with %s: the page is ready, styled, with no line (%s, %r)" % (name, state, text))
+            check_progress(browser, site, "a host with " + name, plain="Security" in name)
+            click_start(browser)
+            played = wait_or_fail(browser, "glassReport.state === 'running' && glassReport.shown >= 30 &&"
+                                  " glassReport.soundChunks > 0", "the show on a host with " + name, limit=120)
+            check(bool(played), "a host with %s: the click starts the show, its frames and its sound" % name)
+            escape(browser)
+            wait_for(browser, "glassReport.state === 'ended'", "Escape on a host with " + name)
+        finally:
+            browser.send("Page.removeScriptToEvaluateOnNewDocument", {"identifier": added["identifier"]})
+            server.shutdown()
+            server.server_close()
+            shutil.rmtree(folder, ignore_errors=True)
+    browser.events()
+
+
+OFFLINE_COPIES = "caches.keys().then((keys) => keys.filter((key) => key.includes('/copy/')))"
+
+
+def test_offline(browser, web_build):
+    """After one visit the page plays with the server gone; a new release
+    replaces the copies kept; a host that deletes sw.js turns it off."""
+    folder = tempfile.mkdtemp(prefix="glass-web-offline-")
+    site = os.path.join(folder, "copy")
+    shutil.copytree(os.path.join(web_build, "site-en"), site)
+    server, base = serve(folder)
+    port = server.server_address[1]
+    url = base + "copy/"
+    browser.events()
+    try:
+        browser.navigate(url)
+        wait_for(browser, "window.glassReport && glassReport.state === 'ready'", "the page's first visit")
+        kept = wait_or_fail(browser, "glassReport.offline === 'ready'", "the page's files kept", limit=120)
+        server.shutdown()
+        server.server_close()
+        server = None
+        browser.navigate(url)
+        ready = wait_or_fail(browser, "window.glassReport && glassReport.state === 'ready'",
+                             "the page with the server gone", limit=120)
+        played = False
+        if ready:
+            click_start(browser)
+            played = wait_or_fail(browser, "glassReport.state === 'running' && glassReport.shown >= 30",
+                                  "the show with the server gone", limit=120)
+            escape(browser)
+            wait_for(browser, "glassReport.state === 'ended'", "Escape with the server gone")
+        check(bool(kept and ready and played), "with the server gone, the page opened once loads and plays"
+              " (files kept: %s, ready: %s, played: %s)" % (kept, ready, played))
+        if not kept:
+            return
+        # A new release: another version in the page's edition and its worker.
+        with open(os.path.join(site, "start.js"), encoding="utf-8") as file:
+            start = file.read()
+        start = start.replace('version: "', 'version: "next-', 1)
+        with open(os.path.join(site, "start.js"), "w", encoding="utf-8") as file:
+            file.write(start)
+        with open(os.path.join(site, "sw.js"), encoding="utf-8") as file:
+            worker = file.read()
+        with open(os.path.join(site, "sw.js"), "w", encoding="utf-8") as file:
+            file.write(worker.replace('const RELEASE = "', 'const RELEASE = "next-', 1))
+        server, _ = serve(folder, port=port)
+        browser.navigate(url)
+        wait_for(browser, "window.glassReport && glassReport.state === 'ready'", "the page after a new release")
+        copies = wait_or_fail(browser, "(%s).then((keys) => keys.length === 1 && keys[0].includes(' next-') && keys)"
+                              % OFFLINE_COPIES, "the new release's copies to replace the old", limit=120)
+        browser.navigate(url)
+        wait_for(browser, "window.glassReport && glassReport.state === 'ready'", "the page of the new release")
+        edition = browser.evaluate("document.getElementById('edition').textContent")
+        check(bool(copies) and "version next-" in edition,
+              "a new release replaces the files kept (%s) and the page shows it (%r)" % (copies, edition))
+        # Turned off by the host: sw.js deleted.
+        os.remove(os.path.join(site, "sw.js"))
+        browser.navigate(url)
+        wait_for(browser, "window.glassReport && glassReport.state === 'ready'", "the page without sw.js")
+        off = wait_or_fail(browser, "glassReport.offline === 'off' && navigator.serviceWorker.getRegistrations()"
+                           ".then((all) => all.length === 0)", "the worker to go", limit=60)
+        left = browser.evaluate(OFFLINE_COPIES)
+        check(bool(off) and left == [], "with sw.js deleted by the host the page lets its worker and copies go %s"
+              % left)
+    finally:
+        if server:
+            server.shutdown()
+            server.server_close()
+        shutil.rmtree(folder, ignore_errors=True)
+    browser.events()
+
+
 def test_unwelcoming_browser(browser, base):
     """A browser without WebAssembly, and one that keeps the sound blocked after
     the click: a clear line on the page either way, never a blank canvas."""
@@ -877,6 +1157,16 @@ def test_unwelcoming_browser(browser, base):
          " return Promise.reject(new DOMException('blocked', 'NotAllowedError')); };"),
         # Its time limit: a start that waited for an answer would hang.
         ("with a browser that never answers about sound",
+         "Object.defineProperty(AudioContext.prototype, 'state', {get() { return 'suspended'; }});"
+         "AudioContext.prototype.resume = function () { return new Promise(() => {}); };"),
+        # No sound device, as two browsers show it: the context running but
+        # its clock standing still; or a policy that allows sound here and a
+        # context that stays suspended all the same (Firefox).
+        ("with no sound device, the audio clock standing",
+         "Object.defineProperty(BaseAudioContext.prototype, 'currentTime', {get() { return 0; }});"
+         "AudioContext.prototype.getOutputTimestamp = () => ({contextTime: 0, performanceTime: 0});"),
+        ("with no sound device, sound allowed but never resumed",
+         "navigator.getAutoplayPolicy = () => 'allowed';"
          "Object.defineProperty(AudioContext.prototype, 'state', {get() { return 'suspended'; }});"
          "AudioContext.prototype.resume = function () { return new Promise(() => {}); };"),
     ]
@@ -894,14 +1184,19 @@ def test_unwelcoming_browser(browser, base):
             click_start(browser)
             wait_for(browser, "glassReport.state === 'running' && glassReport.shown >= 30",
                      "30 frames on the canvas %s" % name)
+            device = "sound device" in name
+            wait_for(browser, "glassReport.soundCause !== null", "the page to say why the show is silent %s" % name,
+                     limit=60)
             # The show's clock must go on within the page's limit of waiting for an answer.
             deadline = time.time() + 60
             while time.time() < deadline and not browser.evaluate("glassReport.clockMs >= 1000"):
                 time.sleep(0.2)
-            report = browser.evaluate("({blocked: glassReport.soundBlocked, clock: glassReport.clockMs,"
-                                      " note: document.getElementById('note').textContent})")
-            check(report["blocked"] and "blocked the sound" in report["note"] and report["clock"] >= 1000,
-                  "%s: the show plays silently and says so %s" % (name, report))
+            report = browser.evaluate("({blocked: glassReport.soundBlocked, cause: glassReport.soundCause,"
+                                      " clock: glassReport.clockMs, note: document.getElementById('note').textContent})")
+            said = "No sound device" if device else "blocked the sound"
+            check(report["blocked"] and said in report["note"] and report["cause"] == ("device" if device else "blocked")
+                  and report["clock"] >= 1000,
+                  "%s: the show plays silently and says why %s" % (name, report))
             escape(browser)
             wait_for(browser, "glassReport.state === 'ended'", "Escape to end the show %s" % name)
         finally:
@@ -919,25 +1214,25 @@ def test_file_url(browser, web_build):
 
 
 def loaded_files(site):
-    """The files the page loads: index.html, its scripts, and every file its
-    edition names (the progress counts them); nothing else in the folder (the
-    preview picture for chats, the licences) is fetched by the page itself."""
+    """The files the page loads: every file its edition names (start.js, which
+    its progress counts), of the two programs the larger; nothing else in the
+    folder (the preview picture for chats, the licences, the unpacked copies
+    for a host that forbids scripts made by the page) is fetched by the page."""
     import re
-    with open(os.path.join(site, "index.html"), encoding="utf-8") as file:
-        page = file.read()
-    start = page.index("window.glassEdition")
-    named = re.findall(r'"([^"]+)": \d+', page[start:page.index("</script>", start)])
+    with open(os.path.join(site, "start.js"), encoding="utf-8") as file:
+        start = file.read()
+    named = re.findall(r'"([^"]+)": \[\d+, \d+\]', start[:start.index("};")])
     # A browser fetches one of the two programs, with or without vectors: the larger counts.
-    programs = [name for name in named if name in ("glass_show.wasm.gz", "glass_show_plain.wasm.gz")]
+    programs = [name for name in named if name in ONE_OF]
     if len(programs) == 2:
         named.remove(min(programs, key=lambda name: os.path.getsize(os.path.join(site, name))))
-    return ["index.html", "page.js.gz"] + named
+    return named
 
 
 def test_size(web_build, edition):
     """Every file the page loads, as they lie and as a server compressing with
-    gzip sends them; and all but index.html itself gzip'ed, so a host that
-    compresses nothing sends them as small."""
+    gzip sends them; and all but index.html, its style and its first script
+    gzip'ed, so a host that compresses nothing sends them as small."""
     import gzip
     site = os.path.join(web_build, "site-" + edition)
     raw = compressed = 0
@@ -953,16 +1248,17 @@ def test_size(web_build, edition):
         raw += len(data)
         compressed += min(len(data), len(gzip.compress(data, 9)))
         parts[name] = len(data)
-    unpacked = [name for name in parts if name != "index.html" and not name.endswith(".gz")]
-    check(not unpacked, "%s: every file the page loads but index.html comes gzip'ed %s" % (edition, unpacked))
+    unpacked = [name for name in parts if name not in ("index.html", "show.css", "start.js") and not name.endswith(".gz")]
+    check(not unpacked, "%s: every file the page loads but index.html, its style and start.js comes gzip'ed %s" % (
+        edition, unpacked))
     check(raw <= MAX_RAW_BYTES and compressed <= MAX_GZIP_BYTES,
           "%s: the page's files come to %.0f kB as they lie (at most %d) and %.0f kB gzip'ed (at most %d): %s" % (
               edition, raw / 1000, MAX_RAW_BYTES // 1000, compressed / 1000, MAX_GZIP_BYTES // 1000,
               ", ".join("%s %.0f kB" % (k, v / 1000) for k, v in sorted(parts.items(), key=lambda kv: -kv[1]))))
 
 
-PARTS = ["frames", "page", "screenshots", "scaling", "by-hand", "hidden", "restarts", "sound", "turn", "licences",
-         "bad-files", "unwelcoming", "file-url", "firefox"]
+PARTS = ["frames", "page", "screenshots", "scaling", "by-hand", "hidden", "restarts", "sound", "background", "turn",
+         "licences", "bad-files", "hosts", "offline", "unwelcoming", "file-url", "firefox"]
 
 
 def main():
@@ -994,7 +1290,7 @@ def main():
             if "frames" in wanted:
                 test_frames(webgl_browser(), base, native, edition, args.frames)
             if "page" in wanted:
-                test_page(browser, base, edition)
+                test_page(browser, base, web_build, edition)
                 test_size(web_build, edition)
         for name, run in (("screenshots", lambda: test_screenshots(webgl_browser(), base, web_build)),
                           ("scaling", lambda: (test_webgl_scaling(webgl_browser(), base),
@@ -1005,7 +1301,10 @@ def main():
                           ("sound", lambda: test_sound_fed(browser, base, native)),
                           ("turn", lambda: test_turn_hint(browser, base)),
                           ("licences", lambda: test_licences(browser, base, web_build)),
+                          ("background", lambda: test_background(browser, base)),
                           ("bad-files", lambda: test_bad_files(browser, web_build)),
+                          ("hosts", lambda: test_hosts(browser, web_build)),
+                          ("offline", lambda: test_offline(browser, web_build)),
                           ("unwelcoming", lambda: test_unwelcoming_browser(browser, base)),
                           ("file-url", lambda: test_file_url(browser, web_build)),
                           ("firefox", lambda: test_firefox(browser, base, native))):
