@@ -35,5 +35,24 @@ if [ "$(id -u)" -ne 0 ]; then
     as_root=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# Another apt or dpkg at work (an unattended upgrade, a second build) holds
+# the package system's locks: wait for it rather than give up at once with
+# status 100. apt-get install waits by itself when told how long;
+# apt-get update does not wait for its lists' lock, so it is tried again.
+lock_wait=${GLASS_APT_LOCK_WAIT:-1200}
+apt_get() {
+    "${as_root[@]}" apt-get -o DPkg::Lock::Timeout="$lock_wait" "$@"
+}
+deadline=$((SECONDS + lock_wait))
+until apt_get update -qq 2>"${TMPDIR:-/tmp}/glass-apt-update.$$"; do
+    if ! grep -q "Could not get lock" "${TMPDIR:-/tmp}/glass-apt-update.$$" || [ $SECONDS -ge $deadline ]; then
+        cat "${TMPDIR:-/tmp}/glass-apt-update.$$" >&2
+        rm -f "${TMPDIR:-/tmp}/glass-apt-update.$$"
+        exit 100
+    fi
+    echo "Waiting for another apt to let go of the package lists..."
+    sleep 10
+done
+cat "${TMPDIR:-/tmp}/glass-apt-update.$$" >&2
+rm -f "${TMPDIR:-/tmp}/glass-apt-update.$$"
+apt_get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -40,7 +40,7 @@ make_source_archive() {
     else
         tar -C "$root" --create --format=gnu --sort=name --owner=0 --group=0 --numeric-owner \
             --mtime="@$SOURCE_DATE_EPOCH" --mode=u+rw,go=rX --anchored \
-            --exclude='./build*' --exclude=./release --exclude-vcs \
+            --exclude='./build*' --exclude=./release --exclude=./.git \
             --transform="s|^\\.|glass_scroller-$version|" . | xz -T1 -9 -c >"$archive"
     fi
 }
