@@ -162,10 +162,11 @@ glass_component(soxr
 glass_component(font
   NAME "Liberation Sans Narrow Bold (fonts-liberation)"
   VERSION 1.07.4
-  LICENCE "GNU GPL 2 with the font exception (Red Hat's licence agreement)"
+  LICENCE "GNU GPL 2 with the font exception (the Liberation Fonts licence, Red Hat's licence agreement); the file's own notice: Copyright 2010 Oracle and/or its affiliates; Liberation is a trademark of Red Hat, Inc."
   FILES fonts-liberation-1.07.4-copyright.txt GPL-2.txt
-  SOURCE "not in the archive: the build copies it from Debian's package fonts-liberation 1:1.07.4-11"
+  SOURCE "not in the archive: the build copies the font from Debian 12's package fonts-liberation 1:1.07.4-11, whose source package Debian publishes; see the written offer below"
   UPSTREAM "Debian's source package fonts-liberation 1:1.07.4-11 (deb.debian.org/debian/pool/main/f/fonts-liberation/); upstream pagure.io/liberation-fonts and github.com/liberationfonts/liberation-fonts, tag 1.07.4"
+  NOTICE "Liberation Sans Narrow Bold is Copyright 2010 Oracle and/or its affiliates (the notice in the font file itself); Liberation is a trademark of Red Hat, Inc. Written offer (GNU GPL 2, section 3b): for three years from the release of this version, the glass_scroller maintainers <maintainers@users.noreply.c-seed-626b66cf.example> will give anyone who asks a complete machine-readable copy of the font's corresponding source, Debian's source package fonts-liberation 1:1.07.4-11, for no more than the cost of making and sending it."
   KINDS linux deb windows web
   PROGRAMS show capture page
   DATA)
@@ -214,10 +215,11 @@ glass_component(mingw_runtime
 glass_component(emscripten_runtime
   NAME "Emscripten's runtime (musl C library, libc++, libc++abi, compiler-rt, the JavaScript glue)"
   VERSION 3.1.6
-  LICENCE "MIT (Expat) or University of Illinois/NCSA, and others (file by file)"
-  FILES emscripten-copyright.txt
+  LICENCE "libc++, libc++abi and compiler-rt: Apache 2.0 with the LLVM exception; musl: MIT (Expat); Emscripten's own C and JavaScript: MIT (Expat) or University of Illinois/NCSA; the rest file by file, as emscripten-copyright.txt (Debian's copyright file of the package) lists"
+  FILES emscripten-copyright.txt llvm-Apache-2.0-with-LLVM-exception.txt
   SOURCE "not in the archive: Debian 12's source package emscripten"
   UPSTREAM "github.com/emscripten-core/emscripten, tag 3.1.6; Debian's source package emscripten (deb.debian.org/debian/pool/main/e/emscripten/)"
+  NOTICE "The Apache License 2.0 that emscripten-copyright.txt finds in /usr/share/common-licenses/Apache-2.0 on a Debian system is in llvm-Apache-2.0-with-LLVM-exception.txt here, followed by the LLVM exception that libc++, libc++abi and compiler-rt add to it."
   KINDS web
   PROGRAMS page
   LINKED "^/usr/share/emscripten/")

@@ -160,7 +160,8 @@ line("     bash scripts/release.sh builds every download into release/.")
 line("")
 line("docs/release.md in the archive tells more. The parts that are not in the")
 line("archive (the font and the compilers' runtimes) come from the Debian")
-line("packages named above, whose sources Debian publishes.")
+line("packages named above, whose sources Debian publishes; for the font's,")
+line("see also the written offer under Notices.")
 
 # --- Writing ------------------------------------------------------------------------
 function(write_text to content)

@@ -91,6 +91,21 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 source scripts/progress.sh
 log=${TMPDIR:-/tmp}/glass-install-deps.log
-run_step "Reading the package lists (apt-get update)" "$log" "${as_root[@]}" apt-get update
+# Another apt or dpkg at work (an unattended upgrade, a second build) holds
+# the package system's locks: wait for it rather than give up at once with
+# status 100. apt-get install waits by itself when told how long;
+# apt-get update does not wait for its lists' lock, so it is tried again.
+lock_wait=${GLASS_APT_LOCK_WAIT:-1200}
+update_lists() {
+    local deadline=$((SECONDS + lock_wait))
+    until "${as_root[@]}" apt-get update 2>&1 | tee "$log.update"; [ "${PIPESTATUS[0]}" -eq 0 ]; do
+        if ! grep -q "Could not get lock" "$log.update" || [ $SECONDS -ge $deadline ]; then
+            return 100
+        fi
+        echo "Waiting for another apt to let go of the package lists..."
+        sleep 10
+    done
+}
+run_step "Reading the package lists (apt-get update)" "$log" update_lists
 run_step "Downloading and installing them (apt-get install; the log is $log)" "$log" \
-    "${as_root[@]}" apt-get -o DPkg::Lock::Timeout=1200 install -y --no-install-recommends "${missing[@]}"
+    "${as_root[@]}" apt-get -o DPkg::Lock::Timeout="$lock_wait" install -y --no-install-recommends "${missing[@]}"

@@ -82,6 +82,13 @@ programs=(glass_scroller_en glass_scroller_tr glass_capture_en glass_capture_tr)
 glibc=$(for program in "${programs[@]}"; do objdump -T "$build/tree/$program"; done |
     grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -Vu | tail -n 1)
 echo "The programs need glibc $glibc or newer"
+# The archive's README.txt and docs/linux.md say the same figure as the package.
+for doc in linux/README.txt docs/linux.md; do
+    grep -Eq "glibc (\*\*)?$glibc(\*\*)? or newer" "$doc" || {
+        echo "$doc does not say \"glibc $glibc or newer\", which the programs need (objdump -T): correct it" >&2
+        exit 1
+    }
+done
 
 # What each program linked (the linker's trace, recorded by the build), held
 # against what the notices of both downloads credit: a library linked but not

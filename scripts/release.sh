@@ -14,7 +14,9 @@
 # there: build-windows/ (scripts/run-windows.sh), build-web/ and its native
 # build (a built one named by GLASS_RELEASE_NATIVE, else
 # build-release-native/), and the Linux chroot that scripts/release-linux.sh
-# keeps outside the tree.
+# keeps outside the tree. It runs in the unpacked source archive too, where
+# there is no git: the commit's time comes from scripts/source_commit.txt
+# and the source archive is made from the files (scripts/source_archive.sh).
 #   bash scripts/release.sh
 set -euo pipefail
 usage="usage: bash scripts/release.sh   (no options: the downloads of the last commit, in release/)"
@@ -34,12 +36,13 @@ root=$PWD
 version=$(head -n 1 VERSION)
 out=$root/release
 
-if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+source scripts/source_archive.sh
+if in_clone "$root" && [ -n "$(git status --porcelain --untracked-files=no)" ]; then
     echo "release.sh makes the downloads of the last commit, and the tree has uncommitted changes: commit them first" >&2
     exit 1
 fi
 bash scripts/install-deps.sh --release
-SOURCE_DATE_EPOCH=$(git log -1 --format=%ct HEAD)
+SOURCE_DATE_EPOCH=$(commit_time "$root")
 export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C
 umask 022
 rm -rf "$out"
@@ -63,8 +66,7 @@ zip_folder() {
 }
 
 step "The source archive"
-git archive --format=tar --prefix="glass_scroller-$version/" HEAD |
-    xz -T1 -9 -c >"$out/glass_scroller-$version-source.tar.xz"
+make_source_archive "$root" "$version" "$out/glass_scroller-$version-source.tar.xz"
 
 step "The Windows zip (build-windows/)"
 bash scripts/run-windows.sh >"$stage/windows.log" 2>&1 || {

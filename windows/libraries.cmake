@@ -17,25 +17,8 @@ add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_SOU
 add_link_options(-Wl,--no-insert-timestamp)
 include(${PROJECT_SOURCE_DIR}/third_party/libraries.cmake)
 
-# The shown programs start through SDL's entry shim: a window program (no
-# console opens beside the show), whose standard output and error go to
-# stdout.txt and stderr.txt beside it. The mingw32 library comes first so
-# that its start-up code finds the shim's WinMain.
-function(glass_windows_shown_program target)
-  target_link_libraries(${target} PRIVATE mingw32 glass_sdl_main)
-  target_link_options(${target} PRIVATE -mwindows)
-endfunction()
-
-# Console programs (the capture, the build's tools, the tests) keep the real
-# standard output and error: a plain main that calls the program's SDL_main.
-add_library(glass_console_main OBJECT ${CMAKE_CURRENT_LIST_DIR}/console_main.c)
-target_link_libraries(glass_console_main PRIVATE glass_sdl)
-function(glass_windows_console_program target)
-  target_sources(${target} PRIVATE $<TARGET_OBJECTS:glass_console_main>)
-endfunction()
-
-# The entry shim is compiled for size, as the libraries are.
-target_compile_options(glass_sdl_main PRIVATE -Os)
+# How the shows and the console programs start: entry.cmake.
+include(${CMAKE_CURRENT_LIST_DIR}/entry.cmake)
 
 # Every program's resources: the glass-pane icon (drawn at build time by
 # tools/make_icon.cpp, run through Wine like the other tools), the manifest

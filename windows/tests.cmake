@@ -14,6 +14,12 @@ if(EXISTS ${GLASS_GTEST_SOURCE}/CMakeLists.txt)
   add_library(GTest::gtest ALIAS gtest)
   add_library(GTest::gtest_main ALIAS gtest_main)
   add_subdirectory(tests)
+  # The shows' entry: the command line split as in release 1.0, and paths
+  # past MAX_PATH through the wide calls.
+  add_executable(entry_test ${PROJECT_SOURCE_DIR}/tests/windows/entry_test.cpp ${CMAKE_CURRENT_LIST_DIR}/command_line.cpp)
+  target_include_directories(entry_test PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+  target_link_libraries(entry_test PRIVATE toolkit GTest::gtest_main GTest::gtest)
+  add_test(NAME entry_test COMMAND entry_test WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 else()
   message(STATUS "GoogleTest's sources not found in ${GLASS_GTEST_SOURCE}: no unit tests for Windows")
 endif()

@@ -1,5 +1,6 @@
 // The capture's system calls on Windows.
 #include "platform.h"
+#include "windows/wide_path.h"
 
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
@@ -71,9 +72,11 @@ int descriptorOf(HANDLE handle, int flags)
     return fd;
 }
 
+// Paths go to the system through the wide calls, as systemPath() gives
+// them, so that an output deeper than MAX_PATH is written where it is named.
 int openFile(const std::string& path, DWORD disposition)
 {
-    const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(systemPath(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     return handle == INVALID_HANDLE_VALUE ? failWith(GetLastError()) : descriptorOf(handle, _O_WRONLY);
 }
 
@@ -188,7 +191,7 @@ FileId fileId(int fd) { return idOf(handleOf(fd)); }
 
 bool isStill(const std::string& path, const FileId& id)
 {
-    const HANDLE handle = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+    const HANDLE handle = CreateFileW(systemPath(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return false;
@@ -207,7 +210,7 @@ int duplicate(int fd)
     return descriptorOf(copy, _O_WRONLY);
 }
 
-bool removeFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+bool removeFile(const std::string& path) { return DeleteFileW(systemPath(path).c_str()) != 0; }
 
 // One byte far past any data is locked: Windows' locks keep other writers
 // out of the bytes they cover, and this one is only a sign for other captures.
@@ -227,13 +230,13 @@ int lockFile(int fd)
     return errnoOf(GetLastError());
 }
 
-int makeFolder(const std::string& path) { return _mkdir(path.c_str()) == 0 ? 0 : errno; }
+int makeFolder(const std::string& path) { return _wmkdir(systemPath(path).c_str()) == 0 ? 0 : errno; }
 
 // A folder cannot be locked on Windows; it is held open with the right to
 // remove it shared with nobody, which a second capture asks for too.
 int openFolder(const std::string& path)
 {
-    const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    const HANDLE handle = CreateFileW(systemPath(path).c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     return handle == INVALID_HANDLE_VALUE ? failWith(GetLastError()) : descriptorOf(handle, _O_RDONLY);
 }
@@ -389,9 +392,19 @@ long long busyTime(std::intptr_t id)
 // folders, then PATH.
 std::string findProgram(const std::string& name)
 {
-    char found[MAX_PATH];
-    const DWORD length = SearchPathA(nullptr, name.c_str(), ".exe", MAX_PATH, found, nullptr);
-    return length > 0 && length < MAX_PATH ? std::string(found, length) : std::string();
+    const std::wstring wideName = wideOf(name);
+    std::wstring found(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = SearchPathW(nullptr, wideName.c_str(), L".exe", static_cast<DWORD>(found.size()), &found[0], nullptr);
+        if (length == 0) {
+            return std::string();
+        }
+        if (length < found.size()) {
+            found.resize(length);
+            return utf8Of(found);
+        }
+        found.resize(length);
+    }
 }
 
 bool runForOutput(const std::vector<std::string>& args, std::string& text)
@@ -424,16 +437,18 @@ bool runForOutput(const std::vector<std::string>& args, std::string& text)
 
 std::string makeTemporaryFolder()
 {
-    char folder[MAX_PATH];
-    const DWORD length = GetTempPathA(MAX_PATH, folder);
-    if (length == 0 || length >= MAX_PATH) {
+    std::wstring wideFolder(MAX_PATH + 1, L'\0');
+    const DWORD length = GetTempPathW(static_cast<DWORD>(wideFolder.size()), &wideFolder[0]);
+    if (length == 0 || length >= wideFolder.size()) {
         errno = ENOENT;
         return "";
     }
+    wideFolder.resize(length);
+    const std::string folder = utf8Of(wideFolder);
     static std::atomic<unsigned> next{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = std::string(folder) + "glass_capture_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(next++);
-        if (_mkdir(name.c_str()) == 0) {
+        const std::string name = folder + "glass_capture_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(next++);
+        if (makeFolder(name) == 0) {
             return name;
         }
         if (errno != EEXIST) {

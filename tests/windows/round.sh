@@ -20,7 +20,13 @@
 #     folder whose name is not ASCII; --raw into NUL, and into a pipe whose
 #     reader goes away;
 #   - --video with a stand-in for ffmpeg: the same command line and the
-#     same bytes on each pipe as natively.
+#     same bytes on each pipe as natively;
+#   - the shows' own entry: a failed start's line in a message box that a
+#     key closes, status 1 after it; a program deeper than MAX_PATH writing
+#     stderr.txt beside itself and reading res/ from there, the capture
+#     writing into that folder; a read-only folder sending the line to
+#     %LOCALAPPDATA%\glass_scroller\; no sound device (Wine's audio driver
+#     turned off) playing silently with the line in stdout.txt.
 # Usage: round.sh NATIVE_BUILD [ZIP]
 #   NATIVE_BUILD: a built native folder (the capture programs, res/ and web-res/);
 #   ZIP: a zip already made (release.sh's) from build-windows/, which was
@@ -46,7 +52,11 @@ started=$SECONDS
 
 work=$(mktemp -d /tmp/glass-windows.XXXXXX)
 export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# A show that fails to start says so in a message box as well, which waits
+# for a click: none here, but where the box itself is tried.
+export GLASS_SCROLLER_NO_MESSAGE_BOX=1
 cleanup() {
+    umount "$work/read-only" 2>/dev/null
     stop_virtual_display
     wineserver -k 2>/dev/null
     rm -rf "$work"
@@ -353,6 +363,137 @@ grep -qx "input 0: 43200000" "$work/native-ffmpeg.txt" && grep -qx -- "-i" "$wor
     fail "the stand-in did not count 30 frames natively: $(tail -n 2 "$work/native-ffmpeg.txt")"
 grep -x "input [01]: .*" "$pkg/ffmpeg-log.txt" 2>/dev/null | tr -d '\r' | tr '\n' ' '
 echo
+
+# --- The shows' own entry (windows/show_main.cpp, windows/silent_sound.cpp) ----
+echo "--- a failed start told: message box, deep and read-only folders, no sound device"
+line=${loader_line[zak.dat]}
+# broken_copy FOLDER: the zip's folder copied to FOLDER, without res/zak.dat.
+broken_copy() {
+    rm -rf "$1"
+    mkdir -p "$(dirname "$1")"
+    cp -r "$pkg" "$1"
+    rm "$1/res/zak.dat"
+}
+said_in() { tr -d '\r' <"$1" 2>/dev/null; }
+appdata=$(winepath -u "$(wine cmd /c echo %LOCALAPPDATA% 2>/dev/null | tr -d '\r')" 2>/dev/null)/glass_scroller
+rm -rf "$appdata"
+
+# Deeper than MAX_PATH (260) as Windows writes the path: stderr.txt goes
+# beside the program, not into the ancestor that a 260-character buffer
+# cut the path back to; the data files beside it are found.
+deep=$work/deep
+for part in 1 2 3 4 5 6 7; do
+    deep+=/$(printf 'a-folder-whose-name-runs-on-for-fifty-characters-%d' "$part")
+done
+broken_copy "$deep"
+# As the program sees it (winepath stops at 260 characters): Z: is /.
+deep_windows=Z:${deep//\//\\}
+(cd "$work" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy wine "$deep/glass_scroller_en.exe" w)
+status=$?
+[ "$status" = 1 ] && [ "$(said_in "$deep/stderr.txt")" = "$line" ] ||
+    fail "in a folder ${#deep_windows} characters deep: expected status 1 and '$line' in its stderr.txt, got status $status, '$(said_in "$deep/stderr.txt")', stderr.txt files: $(find "$work" -name stderr.txt | tr '\n' ' ')"
+ancestor=$deep
+while [ "$ancestor" != "$work" ]; do
+    ancestor=$(dirname "$ancestor")
+    [ ! -e "$ancestor/stderr.txt" ] || fail "a stderr.txt in $ancestor, above the deep program"
+done
+[ ! -e "$appdata/stderr.txt" ] || fail "the deep program's line went to $appdata, not beside it"
+# The capture there reads res/ beside itself (its outputs go where they are
+# named; past 260 characters its checks before writing use the C library's
+# calls, which Wine keeps to MAX_PATH).
+cp "$pkg/res/zak.dat" "$deep/res/zak.dat"
+(cd "$work" && wine "$deep/glass_capture_en.exe" --start 8 --duration 3 --fps 10 --frames "$(winepath -w "$work/deep-frames")" \
+    --wav "$(winepath -w "$work")\\deep.wav" 2>"$work/deep-errors")
+status=$?
+[ "$status" = 0 ] && cmp -s "$work/native-en/sound.wav" "$work/deep.wav" &&
+    diff -rq "$work/native-en/frames" "$work/deep-frames" >/dev/null ||
+    fail "the capture ${#deep_windows} characters deep: status $status, '$(said_in "$work/deep-errors" | head -c 300)'"
+echo "a program ${#deep_windows} characters deep: stderr.txt beside it, the capture's data read from beside it"
+
+# A folder the show cannot write in: the line goes to %LOCALAPPDATA%\glass_scroller\.
+# Root writes in any folder whatever its permissions: the folder is mounted read-only.
+broken_copy "$work/read-only-source"
+mkdir "$work/read-only"
+if mount --bind "$work/read-only-source" "$work/read-only" 2>/dev/null &&
+    mount -o remount,bind,ro "$work/read-only" 2>/dev/null; then
+    (cd "$work/read-only" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy wine glass_scroller_en.exe w)
+    status=$?
+    [ "$status" = 1 ] && [ "$(said_in "$appdata/stderr.txt")" = "$line" ] ||
+        fail "in a read-only folder: expected status 1 and '$line' in $appdata/stderr.txt, got status $status, '$(said_in "$appdata/stderr.txt")'"
+    [ ! -e "$appdata/stdout.txt" ] || fail "an empty stdout.txt was left in $appdata"
+    umount "$work/read-only"
+    echo "a read-only folder: the line in %LOCALAPPDATA%\\glass_scroller\\stderr.txt"
+else
+    umount "$work/read-only" 2>/dev/null
+    echo "no read-only mount here (mount needs root): the read-only folder is not tried"
+fi
+
+start_virtual_display || exit 1
+# The message box: the same line, shown once the show has given up, and the
+# process waits for it; a key closes it and the status is still 1.
+broken_copy "$work/boxed"
+(cd "$work/boxed" && unset GLASS_SCROLLER_NO_MESSAGE_BOX && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+    WINEDEBUG=trace+msgbox exec wine glass_scroller_en.exe w 2>"$work/box-trace") &
+pid=$!
+box=
+deadline=$((SECONDS + limit))
+while [ -z "$box" ] && [ $SECONDS -lt $deadline ] && kill -0 "$pid" 2>/dev/null; do
+    box=$(xdotool search --name '^glass_scroller_en$' 2>/dev/null | head -n 1)
+    sleep 0.2
+done
+if [ -n "$box" ]; then
+    [ "$(said_in "$work/boxed/stderr.txt")" = "$line" ] ||
+        fail "while the box is up, stderr.txt says '$(said_in "$work/boxed/stderr.txt")'"
+    grep -qF "$line" "$work/box-trace" || fail "the box does not show '$line': $(grep -i msgbox "$work/box-trace" | head -c 300)"
+    xdotool windowfocus --sync "$box" 2>/dev/null
+    xdotool key --window "$box" Return 2>/dev/null
+else
+    fail "no message box titled glass_scroller_en within $limit s of a failed start"
+fi
+if ! wait_for_end "$pid" "$limit"; then
+    fail "the show did not end within $limit s of the message box's key"
+    kill "$pid" 2>/dev/null
+fi
+wait "$pid"
+status=$?
+[ "$status" = 1 ] || fail "after the message box: expected status 1, got $status"
+[ -n "$box" ] && [ "$status" = 1 ] && echo "the message box showed the line and closed with a key"
+
+# No sound device (Wine's audio driver turned off, where DirectSound then
+# says "Invalid parameter"): the show plays silently, says so in stdout.txt
+# and ends with 0 on Escape.
+wine reg add 'HKCU\Software\Wine\Drivers' /v Audio /t REG_SZ /d "" /f >/dev/null 2>&1
+rm -f "$pkg/stdout.txt" "$pkg/stderr.txt"
+(cd "$pkg" && unset SDL_AUDIODRIVER && exec wine glass_scroller_en.exe w) &
+pid=$!
+if window=$(find_demo_window "$pid"); then
+    position=$(xdotool getwindowgeometry "$window" | sed -n 's/ *Position: \([0-9]*\),\([0-9]*\).*/+\1+\2/p')
+    deadline=$((SECONDS + limit))
+    bars=0
+    while [ $SECONDS -lt $deadline ] && kill -0 "$pid" 2>/dev/null && [ "$bars" -lt 7600 ]; do
+        import -window root -crop "800x600$position" "$work/silent.png" 2>/dev/null
+        read -r bars _ < <(band_pixels "$work/silent.png")
+        sleep 0.5
+    done
+    [ "$bars" -ge 7600 ] || fail "without a sound device the show drew no bars within $limit s"
+    xdotool key --window "$window" Escape 2>/dev/null
+else
+    fail "without a sound device no window appeared: $(said_in "$pkg/stderr.txt" | head -c 300)"
+fi
+if ! wait_for_end "$pid" "$limit"; then
+    fail "without a sound device the show did not end within $limit s of Escape"
+    kill "$pid" 2>/dev/null
+fi
+wait "$pid"
+status=$?
+said=$(said_in "$pkg/stdout.txt")
+[ "$status" = 0 ] && [[ $said == "No sound device found: playing silently ("*")" ]] && [ ! -e "$pkg/stderr.txt" ] ||
+    fail "without a sound device: expected status 0 and 'No sound device found: playing silently (...)' in stdout.txt, got status $status, '$said', stderr.txt '$(said_in "$pkg/stderr.txt")'"
+[ "$status" = 0 ] && echo "no sound device: $said"
+rm -f "$pkg/stdout.txt"
+wine reg delete 'HKCU\Software\Wine\Drivers' /v Audio /f >/dev/null 2>&1
+wineserver -k 2>/dev/null
+stop_virtual_display
 
 echo "windows round: $failures failures, $((SECONDS - started)) s"
 [ "$failures" -eq 0 ]
