@@ -13,7 +13,7 @@ windows=(mingw-w64 wine wine64 ccache zip)
 linux=(debootstrap lintian xz-utils)
 release=(git zip unzip xz-utils)
 case "${1:-}" in
---tests) packages+=(libgtest-dev libbenchmark-dev libx11-dev ffmpeg clang-format "${web[@]}" firefox-esr "${windows[@]}" "${linux[@]}" "${release[@]}") ;;
+--tests) packages+=(libgtest-dev libbenchmark-dev libx11-dev ffmpeg clang-format clang libclang-rt-14-dev "${web[@]}" firefox-esr "${windows[@]}" "${linux[@]}" "${release[@]}") ;;
 --linux) packages+=("${linux[@]}") ;;
 --web) packages+=("${web[@]}") ;;
 --windows) packages+=("${windows[@]}") ;;
