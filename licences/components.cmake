@@ -80,7 +80,7 @@ glass_component(sdl_image
   VERSION 1.2.12
   LICENCE "zlib licence"
   FILES SDL_image-1.2.12-COPYING.txt
-  SOURCE third_party/SDL_image-1.2.12
+  SOURCE "third_party/SDL_image-1.2.12 (one patch: third_party/patches/)"
   UPSTREAM "github.com/libsdl-org/SDL_image, tag release-1.2.12"
   KINDS linux deb windows
   PROGRAMS show capture
@@ -90,7 +90,7 @@ glass_component(sdl_mixer
   VERSION 1.2.12
   LICENCE "zlib licence"
   FILES SDL_mixer-1.2.12-COPYING.txt
-  SOURCE "third_party/SDL_mixer-1.2.12 (one patch: third_party/patches/)"
+  SOURCE "third_party/SDL_mixer-1.2.12 (two patches: third_party/patches/)"
   UPSTREAM "github.com/libsdl-org/SDL_mixer, tag release-1.2.12"
   KINDS linux deb windows web
   PROGRAMS show capture page

@@ -87,6 +87,8 @@ void startShow()
     if (!initMedia("fuzz", kScreenWidth, kScreenHeight, kScreenDepth, 0, SDL_SWSURFACE)) {
         std::abort();
     }
+    // What the show keeps for its whole run is given back before the leak check at exit.
+    std::atexit(shutdownMedia);
 }
 
 const std::string& writeInput(const std::uint8_t* data, std::size_t size)
