@@ -80,7 +80,7 @@ glass_component(sdl_image
   VERSION 1.2.12
   LICENCE "zlib licence"
   FILES SDL_image-1.2.12-COPYING.txt
-  SOURCE third_party/SDL_image-1.2.12
+  SOURCE "third_party/SDL_image-1.2.12 (one patch: third_party/patches/)"
   UPSTREAM "github.com/libsdl-org/SDL_image, tag release-1.2.12"
   KINDS linux deb windows
   PROGRAMS show capture
@@ -90,7 +90,7 @@ glass_component(sdl_mixer
   VERSION 1.2.12
   LICENCE "zlib licence"
   FILES SDL_mixer-1.2.12-COPYING.txt
-  SOURCE third_party/SDL_mixer-1.2.12
+  SOURCE "third_party/SDL_mixer-1.2.12 (two patches: third_party/patches/)"
   UPSTREAM "github.com/libsdl-org/SDL_mixer, tag release-1.2.12"
   KINDS linux deb windows web
   PROGRAMS show capture page
@@ -100,7 +100,7 @@ glass_component(libmikmod
   VERSION 3.3.11.1
   LICENCE "GNU LGPL 2 or later (2.1)"
   FILES libmikmod-3.3.11.1-COPYING.LIB.txt libmikmod-3.3.11.1-COPYING.LESSER.txt
-  SOURCE "third_party/libmikmod-3.3.11.1 (one patch: third_party/patches/)"
+  SOURCE "third_party/libmikmod-3.3.11.1 (two patches: third_party/patches/)"
   UPSTREAM "github.com/sezero/mikmod, tag libmikmod-3.3.11.1"
   KINDS linux deb windows web
   PROGRAMS show capture page
@@ -120,7 +120,7 @@ glass_component(freetype
   VERSION 2.12.1
   LICENCE "FreeType Licence (FTL), chosen of FTL or GPL 2"
   FILES freetype-2.12.1-FTL.txt freetype-2.12.1-LICENSE.txt
-  SOURCE third_party/freetype-2.12.1
+  SOURCE "third_party/freetype-2.12.1 (Debian's security fixes: third_party/patches/)"
   UPSTREAM "gitlab.freedesktop.org/freetype/freetype, tag VER-2-12-1"
   NOTICE "Portions of this software are copyright © 2022 The FreeType Project (www.freetype.org). All rights reserved."
          "This software is based in part on the work of the FreeType Team (https://freetype.org)."
@@ -142,7 +142,7 @@ glass_component(libpng
   VERSION 1.6.39
   LICENCE "PNG Reference Library License version 2"
   FILES libpng-1.6.39-LICENSE.txt
-  SOURCE third_party/libpng-1.6.39
+  SOURCE "third_party/libpng-1.6.39 (Debian's security fixes: third_party/patches/)"
   UPSTREAM "github.com/pnggroup/libpng, tag v1.6.39"
   KINDS linux deb windows
   PROGRAMS capture

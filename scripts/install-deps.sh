@@ -37,6 +37,8 @@ linux=(debootstrap lintian xz-utils)
 release=(git zip unzip xz-utils)
 # The release round builds the Windows tests too, GoogleTest from its sources.
 release_tests=(libgtest-dev)
+# The sanitizer round also fuzzes the loaders: clang with libFuzzer.
+fuzz=(clang libclang-rt-14-dev)
 
 list=0
 for option in "$@"; do
@@ -46,11 +48,12 @@ for option in "$@"; do
         usage
         exit 0
         ;;
-    classic | sanitizers) packages+=("${tests[@]}") ;;
+    classic) packages+=("${tests[@]}") ;;
+    sanitizers) packages+=("${tests[@]}" "${fuzz[@]}") ;;
     compat) packages+=("${tests[@]}" "${compat[@]}") ;;
     web) packages+=("${web[@]}" "${web_tests[@]}") ;;
     release | windows) packages+=("${web[@]}" "${windows[@]}" "${linux[@]}" "${release[@]}" "${release_tests[@]}") ;;
-    --tests) packages+=("${tests[@]}" "${compat[@]}" "${web[@]}" "${web_tests[@]}" "${windows[@]}" "${linux[@]}"
+    --tests) packages+=("${tests[@]}" "${compat[@]}" "${fuzz[@]}" "${web[@]}" "${web_tests[@]}" "${windows[@]}" "${linux[@]}"
                         "${release[@]}" "${release_tests[@]}") ;;
     --linux) packages+=("${linux[@]}") ;;
     --web) packages+=("${web[@]}") ;;

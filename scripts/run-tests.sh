@@ -4,7 +4,8 @@
 #   classic      build-tests/ on the classic SDL 1.2
 #   compat       the same build on sdl12-compat, the SDL 1.2 API over SDL 2
 #   sanitizers   build-asan/ with AddressSanitizer, UndefinedBehaviorSanitizer
-#                and LeakSanitizer, on the classic SDL 1.2
+#                and LeakSanitizer, on the classic SDL 1.2; then build-fuzz/, the
+#                parsers' fuzz targets (clang, vendored libraries) for a minute each
 #   web          build-web/, the WebAssembly page of both editions, in headless
 #                chromium and Firefox against the capture (tests/web/web_test.py)
 #   release      every download, made once by scripts/release.sh into release/
@@ -125,6 +126,10 @@ if wants sanitizers; then
     round sanitizers
     build build-asan -DGLASS_SANITIZE=ON
     suite "sanitizers" build-asan
+    # The parsers' fuzz targets (docs/fuzzing.md): the kept inputs, then a
+    # minute of fuzzing each, over the vendored libraries.
+    build build-fuzz -DGLASS_VENDORED=ON -DGLASS_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+    suite "fuzzing" build-fuzz
 fi
 if [ "$native" = build-native ]; then
     build "$native" -DBUILD_TESTING=OFF

@@ -9,8 +9,14 @@
 # hold SDL.h and its SDL_config.h.
 include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/libmikmod.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/patched_copy.cmake)
 
-set(GLASS_SDL_MIXER_DIR ${CMAKE_CURRENT_LIST_DIR}/SDL_mixer-1.2.12)
+# Compiled from a copy with Debian's fix of a double free on a WAV file that
+# fails to load, and ours that closes a music file of a kind it cannot play
+# (patches/SDL_mixer-1.2.12-*.patch).
+glass_patched_copy(SDL_mixer ${CMAKE_CURRENT_LIST_DIR}/SDL_mixer-1.2.12 GLASS_SDL_MIXER_DIR
+  ${CMAKE_CURRENT_LIST_DIR}/patches/SDL_mixer-1.2.12-wav-double-free.patch
+  ${CMAKE_CURRENT_LIST_DIR}/patches/SDL_mixer-1.2.12-refused-music-closed.patch)
 
 function(glass_add_sdl_mixer sdl_target)
   set(dir ${GLASS_SDL_MIXER_DIR})

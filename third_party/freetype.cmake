@@ -2,13 +2,17 @@
 # their bytecode hinting, drawn by the monochrome rasterizer, which is all
 # that SDL_ttf's solid text asks of it. The module list is ours
 # (freetype-config/glass_ftmodule.h); the options are FreeType's defaults,
-# whose gzip support (for compressed tables) uses the build's zlib.
+# whose gzip support (for compressed tables) uses the build's zlib. Compiled
+# from a copy with Debian 12's security fixes (patches/freetype-2.12.1-*).
 #
 #   include(third_party/freetype.cmake)   -> glass_freetype
 include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/zlib.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/patched_copy.cmake)
 
-set(dir ${CMAKE_CURRENT_LIST_DIR}/freetype-2.12.1)
+file(GLOB freetype_patches ${CMAKE_CURRENT_LIST_DIR}/patches/freetype-2.12.1-*.patch)
+list(SORT freetype_patches)
+glass_patched_copy(freetype ${CMAKE_CURRENT_LIST_DIR}/freetype-2.12.1 dir ${freetype_patches})
 add_library(glass_freetype STATIC
   ${dir}/src/base/ftbase.c ${dir}/src/base/ftinit.c ${dir}/src/base/ftsystem.c ${dir}/src/base/ftdebug.c
   ${dir}/src/base/ftbitmap.c ${dir}/src/base/ftglyph.c ${dir}/src/base/ftstroke.c ${dir}/src/base/ftbbox.c

@@ -1,12 +1,16 @@
 # libpng 1.6.39 as a static library for Windows, with the release's own
 # prebuilt configuration (scripts/pnglibconf.h.prebuilt, copied to
-# pnglibconf.h in the build folder) and no processor-specific code.
+# pnglibconf.h in the build folder) and no processor-specific code. Compiled
+# from a copy with Debian 12's security fixes (patches/libpng-1.6.39-CVE-*).
 #
 #   include(third_party/libpng.cmake)   -> glass_png
 include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/zlib.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/patched_copy.cmake)
 
-set(dir ${CMAKE_CURRENT_LIST_DIR}/libpng-1.6.39)
+file(GLOB png_patches ${CMAKE_CURRENT_LIST_DIR}/patches/libpng-1.6.39-CVE-*.patch)
+list(SORT png_patches)
+glass_patched_copy(libpng ${CMAKE_CURRENT_LIST_DIR}/libpng-1.6.39 dir ${png_patches})
 set(png_config_dir ${CMAKE_BINARY_DIR}/third_party/libpng)
 configure_file(${dir}/scripts/pnglibconf.h.prebuilt ${png_config_dir}/pnglibconf.h COPYONLY)
 add_library(glass_png STATIC

@@ -1,0 +1,36 @@
+# A library's folder as the build compiles it when patches/ changes some of
+# its files: a copy in the build folder with the patches applied in order.
+# Made when CMake configures, and made again when a patch changes.
+#
+#   include(third_party/patched_copy.cmake)
+#   glass_patched_copy(<name> <folder> <variable> <patch>...)
+#   -> <variable> holds the copy's folder (<build>/third_party/<name>-patched)
+include_guard(GLOBAL)
+find_program(GLASS_PATCH_PROGRAM patch REQUIRED)
+
+function(glass_patched_copy name folder variable)
+  set(copy ${CMAKE_BINARY_DIR}/third_party/${name}-patched)
+  set(key "${folder}\n")
+  foreach(patch ${ARGN})
+    file(SHA256 ${patch} hash)
+    string(APPEND key "${patch} ${hash}\n")
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARGN})
+  set(made "")
+  if(EXISTS ${copy}.stamp)
+    file(READ ${copy}.stamp made)
+  endif()
+  if(NOT made STREQUAL key OR NOT EXISTS ${copy})
+    file(REMOVE_RECURSE ${copy})
+    file(COPY ${folder}/ DESTINATION ${copy})
+    foreach(patch ${ARGN})
+      execute_process(COMMAND ${GLASS_PATCH_PROGRAM} --quiet --forward --batch -p1 -d ${copy} -i ${patch}
+        RESULT_VARIABLE failed OUTPUT_VARIABLE said ERROR_VARIABLE said)
+      if(failed)
+        message(FATAL_ERROR "${patch} does not apply to ${folder}:\n${said}")
+      endif()
+    endforeach()
+    file(WRITE ${copy}.stamp "${key}")
+  endif()
+  set(${variable} ${copy} PARENT_SCOPE)
+endfunction()
