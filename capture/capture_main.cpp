@@ -364,7 +364,9 @@ public:
         } else {
             report(failureLine(writer));
         }
-        if (!ok) {
+        // ffmpeg stopped by the same signal (a whole session ended) fails
+        // the video, and the capture still ends as that signal asked.
+        if (!ok && !(stopped() && wantsVideo && !videoOk && video.endedBySignal())) {
             return kFailed;
         }
         return stopped() ? 128 + stopping::signal() : 0;
@@ -579,7 +581,8 @@ private:
         };
         const auto bytes = [](long long count) { return " (" + std::to_string(count) + " bytes)"; };
         if (wantsVideo) {
-            add(options.videoPath + (videoSettings.stream ? " (a named pipe)" : !videoSettings.readBack ? " (a device)" : bytes(fileSize(options.videoPath))));
+            add(options.videoPath + (videoSettings.stream ? " (a named pipe)" : !videoSettings.readBack ? " (a device)"
+                                                                                                        : bytes(fileSize(options.videoPath))));
         }
         if (!options.framesDir.empty()) {
             add(counted(writer.pngFiles(), "PNG file") + " in " + options.framesDir + bytes(writer.pngBytes()));

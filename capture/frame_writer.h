@@ -19,9 +19,9 @@
 class VideoOutput;
 
 struct FrameTargets {
-    std::string framesDir;  // PNG files, none when empty
-    int rawFd = -1;         // raw frames, none when negative
-    bool rawIsFile = false; // whether rawFd is a regular file (then a second signal waits for a frame in progress)
+    std::string framesDir;        // PNG files, none when empty
+    int rawFd = -1;               // raw frames, none when negative
+    bool rawIsFile = false;       // whether rawFd is a regular file (then a second signal waits for a frame in progress)
     VideoOutput* video = nullptr; // the video, none when null
     // Called with the number of frames every other output holds, as the
     // last of them is about to be handed to the video (or is whole, with

@@ -9,6 +9,7 @@
 
 #include "system_io.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -103,8 +104,8 @@ Ending waitFor(std::intptr_t id, const std::function<void()>& beforeReaped);
 // Ends it at once.
 void kill(std::intptr_t id);
 // What a started program and every program it started in turn (a wrapper
-// script that runs the real ffmpeg without exec, its threads and helpers)
-// have used of the processor so far, in microseconds, user and system time
+// script that runs the real ffmpeg without exec, its threads and helpers,
+// those that have ended and been waited for too) have used of the processor so far, in microseconds, user and system time
 // alike (-1 when it cannot be told), and whether any of them is stopped
 // (SIGSTOP, a debugger): then it is not working, but it is not stuck either.
 struct Busy {
@@ -116,8 +117,10 @@ Busy busyTime(std::intptr_t id);
 std::string findProgram(const std::string& name);
 // Runs a program with its standard output read back into `text`; true when it ended with status 0.
 bool runForOutput(const std::vector<std::string>& args, std::string& text);
-// A named pipe at path: 0, or errno (ENOSYS where the system has none).
+// A named pipe at path: 0, or errno (ENOSYS where the system has none);
+// drainNamedPipe() reads it, throwing away what comes, until `done`.
 int makeNamedPipe(const std::string& path);
+void drainNamedPipe(const std::string& path, const std::atomic<bool>& done);
 // A new empty folder for temporary files; empty with errno on failure.
 std::string makeTemporaryFolder();
 

@@ -322,19 +322,7 @@ VideoOutput::Trial VideoOutput::tryOut(const VideoSettings& settings, std::strin
     std::atomic<bool> drained{false};
     std::thread drain;
     if (settings.stream && platform::makeNamedPipe(trial.path) == 0) {
-        drain = std::thread([&trial, &drained] {
-            const int fd = open(trial.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-            char buffer[65536];
-            while (fd >= 0 && !drained.load()) {
-                const ssize_t got = read(fd, buffer, sizeof buffer);
-                if (got <= 0) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                }
-            }
-            if (fd >= 0) {
-                close(fd);
-            }
-        });
+        drain = std::thread([&trial, &drained] { platform::drainNamedPipe(trial.path, drained); });
     } else {
         trial.stream = false;
     }
@@ -719,6 +707,8 @@ bool VideoOutput::finish(long long frameCount, std::string& error)
         }
     });
     child = -1;
+    constexpr int kEndedBySignal = 255;
+    signalled = !ending.exited || ending.status == kEndedBySignal;
     if (reader.joinable()) {
         reader.join();
     }

@@ -143,6 +143,9 @@ public:
     void endSound();
     // Whole frames ffmpeg has taken.
     long long framesTaken() const;
+    // Whether ffmpeg ended by a signal of its own, or as it does on one
+    // (status 255): one that reached it too when the capture was stopped.
+    bool endedBySignal() const { return signalled; }
     // Why ffmpeg could take no more, as "cannot send the frames to ffmpeg: REASON".
     std::string failure() const;
     // Ends both streams, waits for ffmpeg and checks the file it made:
@@ -182,8 +185,9 @@ private:
     bool soundEnded = false;
     long long framesDone = 0;
     long long bytesTaken = 0;
-    int broken = 0;            // errno of the write that failed, 0 while none has
-    bool awaitingEnd = false;  // finish() waits for ffmpeg to end
-    bool feedingEnds = false;  // the feeder is to stop
+    int broken = 0;                   // errno of the write that failed, 0 while none has
+    bool awaitingEnd = false;         // finish() waits for ffmpeg to end
+    bool feedingEnds = false;         // the feeder is to stop
     std::atomic<bool> stalled{false}; // the watchdog ended ffmpeg
+    bool signalled = false;
 };

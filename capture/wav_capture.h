@@ -53,8 +53,8 @@ public:
 
     // Where the sound goes: a WAV file, a video, or both; `rate` for both.
     struct Sinks {
-        std::string wavPath; // the WAV file's name, for messages
-        int wavFd = -1;      // the WAV file, open and empty; none when negative (not closed here)
+        std::string wavPath;          // the WAV file's name, for messages
+        int wavFd = -1;               // the WAV file, open and empty; none when negative (not closed here)
         VideoOutput* video = nullptr; // none when null; its sound is ended here as soon as it is complete
         int rate = kMixerRate;
         // Whether the sound waits for the frames (see allow()); otherwise the

@@ -255,19 +255,23 @@ void kill(std::intptr_t id) { ::kill(-static_cast<pid_t>(id), SIGKILL); }
 
 Busy busyTime(std::intptr_t id)
 {
-    // ffmpeg leads a process group of its own, which whatever it starts
-    // (and whatever starts it, for a wrapper script) stays in: every
-    // /proc/PID/stat with that group is counted. After the name, which ends
-    // with the last ')', come the state, the parent, the group, and ten
-    // fields on, the user and the system time of all the process's threads.
-    Busy busy;
-    DIR* processes = opendir("/proc");
-    if (processes == nullptr) {
-        return busy;
+    // Every process's /proc/PID/stat: after the name, which ends with the
+    // last ')', come the state and the parent, and further on the user and
+    // system time of all its threads, then that of its children it has
+    // waited for (so a helper that has ended still counts). The tree is
+    // found through the parents, whatever process group each is in (timeout
+    // puts what it runs in a group of its own).
+    struct Process {
+        long long parent;
+        unsigned long long ticks;
+        bool stopped;
+    };
+    std::vector<std::pair<long long, Process>> processes;
+    DIR* folder = opendir("/proc");
+    if (folder == nullptr) {
+        return Busy();
     }
-    unsigned long long ticks = 0;
-    bool found = false;
-    while (const dirent* entry = readdir(processes)) {
+    while (const dirent* entry = readdir(folder)) {
         if (entry->d_name[0] < '0' || entry->d_name[0] > '9') {
             continue;
         }
@@ -281,17 +285,29 @@ Busy busyTime(std::intptr_t id)
         text[got] = '\0';
         const char* after = std::strrchr(text, ')');
         char state = 0;
-        long long group = 0;
-        unsigned long long user = 0;
-        unsigned long long system = 0;
-        if (after == nullptr || std::sscanf(after + 1, " %c %*d %lld %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &state, &group, &user, &system) != 4 || group != id) {
+        long long parent = 0;
+        unsigned long long times[4] = {};
+        if (after == nullptr || std::sscanf(after + 1, " %c %lld %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu %llu %llu", &state, &parent, &times[0], &times[1], &times[2], &times[3]) != 6) {
             continue;
         }
-        found = true;
-        ticks += user + system;
-        busy.stopped = busy.stopped || state == 'T' || state == 't';
+        processes.push_back({std::atoll(entry->d_name), {parent, times[0] + times[1] + times[2] + times[3], state == 'T' || state == 't'}});
     }
-    closedir(processes);
+    closedir(folder);
+    Busy busy;
+    std::vector<long long> tree = {static_cast<long long>(id)};
+    unsigned long long ticks = 0;
+    bool found = false;
+    for (std::size_t at = 0; at < tree.size(); ++at) {
+        for (const auto& process : processes) {
+            if (process.first == tree[at]) {
+                found = true;
+                ticks += process.second.ticks;
+                busy.stopped = busy.stopped || process.second.stopped;
+            } else if (process.second.parent == tree[at]) {
+                tree.push_back(process.first);
+            }
+        }
+    }
     const long long perSecond = sysconf(_SC_CLK_TCK);
     if (found && perSecond > 0) {
         busy.microseconds = static_cast<long long>(ticks) * 1000000 / perSecond;
@@ -358,6 +374,24 @@ bool runForOutput(const std::vector<std::string>& args, std::string& text)
 }
 
 int makeNamedPipe(const std::string& path) { return mkfifo(path.c_str(), 0600) == 0 ? 0 : errno; }
+
+// Opened without waiting for a writer; reads find nothing until one comes, and after it has gone.
+void drainNamedPipe(const std::string& path, const std::atomic<bool>& done)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    char buffer[65536];
+    while (fd >= 0 && !done.load()) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got <= 0) {
+            // Nothing yet (wait for it), or the writer has gone (wait to be done).
+            pollfd readable = {fd, POLLIN, 0};
+            (void)poll(&readable, got < 0 ? 1 : 0, 5);
+        }
+    }
+    if (fd >= 0) {
+        close(fd);
+    }
+}
 
 std::string makeTemporaryFolder()
 {

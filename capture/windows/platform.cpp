@@ -444,6 +444,8 @@ bool runForOutput(const std::vector<std::string>& args, std::string& text)
 
 int makeNamedPipe(const std::string&) { return ENOSYS; }
 
+void drainNamedPipe(const std::string&, const std::atomic<bool>&) {}
+
 std::string makeTemporaryFolder()
 {
     char folder[MAX_PATH];
