@@ -526,6 +526,20 @@ if mount -t tmpfs -o size=5m glass_capture_test "$work/small" 2>/dev/null; then
             test "$(le32 "$work/apart.wav" 40)" = $((samples * 4))
         umount "$work/small" && mounted=
     fi
+    # The video's disk full first, the frames and the WAV on another: ffmpeg
+    # fails on a frame the folder already holds, and the WAV holds the
+    # sound of every frame in the folder, that one included.
+    if mount -t tmpfs -o size=5m glass_capture_test "$work/small" 2>/dev/null; then
+        mounted=$work/small
+        run --duration 30 --quality master --video "$work/small/first.mkv" --frames "$work/vfirst" --wav "$work/vfirst.wav"
+        pngs=$(ls "$work/vfirst" 2>/dev/null | wc -l)
+        [ "$code" = 1 ] && [[ $err == "--video: "*"$work/small/first.mkv"* ]] &&
+            pass "the video's disk full first: status 1, the video named ($pngs frames in the folder)" ||
+            fail "the video's disk full first: status $code, '$err'"
+        check "the video's disk full first: the WAV holds the sound of the folder's $pngs frames" \
+            test "$(le32 "$work/vfirst.wav" 40)" = $(((pngs * 1000 / 60) * 48 * 4))
+        umount "$work/small" && mounted=
+    fi
 else
     echo "skip a full disk: mounting a tmpfs is not allowed here"
 fi
