@@ -32,8 +32,6 @@ constexpr int kFailed = 1;
 constexpr int kUsageError = 2;
 // The mixer fills a buffer every 93 ms of sound; this long without one means it has stopped.
 constexpr int kSoundStallSeconds = 10;
-// Sample frames of sound that ffmpeg takes in before it reads past the first picture.
-constexpr long long kSoundLead = 1024;
 
 // The tick count the whole program sees: the build links every call of
 // SDL_GetTicks() in the demo's code to __wrap_SDL_GetTicks below.
@@ -129,6 +127,24 @@ std::string seconds(Uint32 ms)
     return text;
 }
 
+// Whether two output names are one file: two spellings of one path
+// (d/s.mp4, d/./s.mp4, a symbolic link), or two hard links to one file that exists.
+bool sameFile(const std::string& one, const std::string& other)
+{
+    std::error_code failure;
+    const std::filesystem::path a = std::filesystem::weakly_canonical(std::filesystem::absolute(std::filesystem::u8path(one)), failure);
+    const std::filesystem::path b = std::filesystem::weakly_canonical(std::filesystem::absolute(std::filesystem::u8path(other)), failure);
+    return one == other || (!failure && a == b) || std::filesystem::equivalent(std::filesystem::u8path(one), std::filesystem::u8path(other), failure);
+}
+
+// Whether standard output is the file at path (`> a.wav` with --wav a.wav).
+bool isStandardOutput(const std::string& path)
+{
+    const platform::FileId out = platform::fileId(STDOUT_FILENO);
+    struct stat info = {};
+    return (out.regular || out.pipe) && stat(path.c_str(), &info) == 0 && static_cast<unsigned long long>(info.st_dev) == out.device && static_cast<unsigned long long>(info.st_ino) == out.inode;
+}
+
 // Every output path checked, nothing made: an empty string when all can be written.
 std::string checkOutputs(const CaptureOptions& options)
 {
@@ -141,18 +157,15 @@ std::string checkOutputs(const CaptureOptions& options)
     }
     const std::pair<const char*, const std::string*> files[] = {
         {"--wav", &options.wavPath}, {"--sheet", &options.sheetPath}, {"--video", &options.videoPath}};
-    // Two spellings of one file (d/s.mp4, d/./s.mp4, a link) are one file.
-    const auto sameFile = [](const std::string& one, const std::string& other) {
-        std::error_code failure;
-        const std::filesystem::path a = std::filesystem::weakly_canonical(std::filesystem::absolute(one), failure);
-        const std::filesystem::path b = std::filesystem::weakly_canonical(std::filesystem::absolute(other), failure);
-        return one == other || (!failure && a == b);
-    };
     for (const auto& one : files) {
         for (const auto& other : files) {
             if (&one < &other && !one.second->empty() && !other.second->empty() && sameFile(*one.second, *other.second)) {
                 return std::string(one.first) + " and " + other.first + " name the same file, " + *one.second + (*one.second == *other.second ? "" : " and " + *other.second);
             }
+        }
+        // The raw frames and that output would go into one file.
+        if (options.raw && !one.second->empty() && isStandardOutput(*one.second)) {
+            return std::string("--raw and ") + one.first + " name the same file: standard output is " + *one.second;
         }
     }
     for (const auto& file : files) {
@@ -259,6 +272,390 @@ void report(const std::string& line)
     printError(line);
 }
 
+VideoSettings videoSettingsOf(const CaptureOptions& options)
+{
+    VideoSettings settings;
+    settings.path = options.videoPath;
+    settings.width = options.size.width;
+    settings.height = options.size.height;
+    settings.fpsNumerator = options.span.fps;
+    settings.fpsDenominator = options.span.fpsDenominator;
+    settings.audioRate = options.audioRate;
+    settings.quality = options.master ? VideoQuality::Master : VideoQuality::Upload;
+    settings.filter = options.videoFilter;
+    settings.extraArgs = options.videoArgs;
+    // A named pipe given with --overwrite: ffmpeg writes a stream there. A
+    // device given so is written as it is, and neither is read back.
+    struct stat info = {};
+    const bool exists = !options.videoPath.empty() && stat(options.videoPath.c_str(), &info) == 0;
+    settings.stream = exists && S_ISFIFO(info.st_mode);
+    settings.readBack = !exists || S_ISREG(info.st_mode);
+    return settings;
+}
+
+// Headless whatever the environment says; with a soundtrack to record, the
+// disk driver lets the mixer run as fast as it can.
+void chooseDrivers(bool wantsSound, bool raw)
+{
+    platform::setEnvironment("SDL_VIDEODRIVER", "dummy");
+    if (!wantsSound) {
+        platform::setEnvironment("SDL_AUDIODRIVER", "dummy");
+    } else {
+        platform::setEnvironment("SDL_AUDIODRIVER", "disk");
+        platform::setEnvironment("SDL_DISKAUDIOFILE", platform::kNullDevice);
+        platform::setEnvironment("SDL_DISKAUDIODELAY", "0");
+    }
+    if (raw) {
+        platform::binaryStandardOutput();
+    }
+}
+
+// One capture of a span, once the media have started and the data files
+// have loaded: its outputs claimed, the span played into them, every output
+// ended, and one line told. The steps, in the order run() takes them, each
+// read top to bottom.
+class SpanCapture {
+public:
+    SpanCapture(const CaptureOptions& options, const VideoSettings& videoSettings, Mix_Music* music, TTF_Font* labelFont)
+        : options(options)
+        , span(options.span)
+        , videoSettings(videoSettings)
+        , music(music)
+        , labelFont(labelFont)
+        , wantsVideo(!options.videoPath.empty())
+        , wantsSound(!options.wavPath.empty() || wantsVideo)
+        , wantsSheet(!options.sheetPath.empty())
+        , wantsAll(!options.framesDir.empty() || options.raw || wantsVideo)
+        , frameBytes(3LL * options.size.width * options.size.height)
+        , scaler(kScreenWidth, kScreenHeight, options.size)
+        , sheet(wantsSheet ? options.sheetCount : 1, kScreenWidth, kScreenHeight)
+    {
+    }
+
+    // The exit status.
+    int run()
+    {
+        ScrollScene scene;
+        const int claimed = outputs.claim(options, problem);
+        if (claimed != 0) {
+            report(problem);
+            return claimed;
+        }
+        noteWhatASecondSignalLeaves();
+        ok = startVideoAndSound();
+        const bool started = ok;
+        FrameWriter writer(frameTargets(), scaler, FrameWriter::worthAThread(frameTargets(), scaler));
+        if (ok && drawnTotal() > 0) {
+            play(scene, writer);
+        }
+        endOutputs(writer);
+        writeSheet();
+        stopping::clearOutputs();
+        progress.end();
+        if (!started) {
+            // Nothing of the span was made: nothing of it stays.
+            outputs.discard();
+            report(problem);
+        } else if (stoppedBeforeAFrame && ok) {
+            outputs.discard();
+            report(std::string("stopped by ") + stopping::signalName(stopping::signal()) + " before the first frame of the span: nothing written");
+        } else if (ok) {
+            report(summary(writer));
+        } else {
+            report(failureLine(writer));
+        }
+        // ffmpeg stopped by the same signal (a whole session ended) fails
+        // the video, and the capture still ends as that signal asked.
+        if (!ok && !(stopped() && wantsVideo && !videoOk && video.endedBySignal())) {
+            return kFailed;
+        }
+        return stopped() ? 128 + stopping::signal() : 0;
+    }
+
+private:
+    static bool stopped() { return stopping::asked(); }
+
+    // The sound of the first n frames of the span, in sample frames.
+    long long soundOf(long long n) const
+    {
+        return static_cast<long long>(span.tick(n)) * options.audioRate / 1000 - span.firstSample(options.audioRate);
+    }
+
+    long long drawnTotal() const { return wantsAll ? span.frameCount() : (wantsSheet ? options.sheetCount : 0); }
+
+    // What a second signal has to leave consistent or remove.
+    void noteWhatASecondSignalLeaves()
+    {
+        rawIsFile = options.raw && platform::fileId(STDOUT_FILENO).regular;
+        if (!options.framesDir.empty()) {
+            stopping::noteIncomplete("the frames in " + options.framesDir);
+        }
+        if (options.raw) {
+            stopping::noteIncomplete("the raw frames on standard output");
+            if (rawIsFile) {
+                stopping::setRawFile(STDOUT_FILENO, frameBytes);
+            }
+        }
+        if (wantsSheet) {
+            stopping::removeWhenCut(&outputs.sheet);
+        }
+    }
+
+    // ffmpeg, then the sound into the WAV and the video: false with the
+    // reason in `problem` when either cannot start.
+    bool startVideoAndSound()
+    {
+        if (wantsVideo && !video.start(videoSettings, &outputs.video, problem, &scaler)) {
+            return false;
+        }
+        if (!wantsSound) {
+            return true;
+        }
+        SoundCapture::Sinks sinks;
+        sinks.wavPath = options.wavPath;
+        if (!options.wavPath.empty()) {
+            if (!outputs.wav.empty()) {
+                return false;
+            }
+            sinks.wavFd = outputs.wav.fd();
+        }
+        sinks.video = wantsVideo ? &video : nullptr;
+        sinks.rate = options.audioRate;
+        sinks.pacedByFrames = wantsAll;
+        return sound.start(music, span.firstSample(SoundCapture::kMixerRate), span.sampleCount(options.audioRate), sinks, problem);
+    }
+
+    FrameTargets frameTargets()
+    {
+        FrameTargets targets;
+        targets.framesDir = options.framesDir;
+        targets.rawFd = options.raw ? STDOUT_FILENO : -1;
+        targets.rawIsFile = rawIsFile;
+        targets.video = wantsVideo ? &video : nullptr;
+        // Each frame lets its sound through once every other output holds
+        // it, just before it is handed to the video: the sound is at most
+        // one frame ahead of the pictures handed over, never of the frames
+        // that stay, so a frames folder that fills up ends the video at the
+        // same frame with the sound of those frames. (Sound ahead of frames
+        // only taken, still queued, would be in the video for good.)
+        targets.framesReady = [this](long long n) { sound.allow(soundOf(n)); };
+        return targets;
+    }
+
+    bool forSheet(long long k) const
+    {
+        return wantsSheet && nextCell < options.sheetCount && ContactSheet::frameForCell(nextCell, options.sheetCount, span.frameCount()) == k;
+    }
+
+    // Every frame of the span drawn at its tick and handed to the outputs,
+    // until the end, a stop or a failure.
+    void play(ScrollScene& scene, FrameWriter& writer)
+    {
+        const auto wants = [&](long long k) { return wantsAll || forSheet(k); };
+        const auto take = [&](long long k, SDL_Surface* drawn) {
+            const bool cell = forSheet(k);
+            if (wantsAll) {
+                RgbImage frame = writer.take();
+                surfaceToRgb(drawn, frame);
+                if (cell) {
+                    sheet.place(nextCell++, frame, ContactSheet::label(span.tick(k)), labelFont);
+                }
+                if (!writer.write(k, std::move(frame))) {
+                    return false;
+                }
+            } else if (cell) {
+                surfaceToRgb(drawn, sheetFrame);
+                sheet.place(nextCell++, sheetFrame, ContactSheet::label(span.tick(k)), labelFont);
+            }
+            progress.frames(++framesTaken);
+            // A WAV that cannot be written ends the capture as a stop would.
+            return !sound.wavFailed();
+        };
+        const SetTicks setTicks = [](Uint32 ticks) { captureTicks = ticks; };
+        const auto keepGoing = [] { return !stopped(); };
+        playSpan(scene, getScreen(), span, setTicks, wants, take, options.paneSpeed, keepGoing);
+    }
+
+    // Everything that was started is ended, whatever happened: every frame
+    // drawn is written, the video's pictures end so that ffmpeg takes the
+    // rest of the sound, the sound file gets its true header, then ffmpeg
+    // finishes the video. A capture cut short, by a stop or a failure, ends
+    // every output at the frames the outputs other than the video hold.
+    void endOutputs(FrameWriter& writer)
+    {
+        const bool framesOk = writer.finish();
+        framesFailed = !framesOk && !writer.videoFailed();
+        framesWritten = writer.framesWritten();
+        video.endFrames();
+        cutShort = wantsAll && framesWritten < span.frameCount();
+        stoppedBeforeAFrame = ok && stopped() && wantsAll && framesWritten == 0 && framesOk;
+        if (!ok) {
+            failures.push_back(problem);
+        }
+        if (framesFailed) {
+            failures.push_back(writer.error());
+        }
+        if (wantsSound) {
+            std::string soundProblem;
+            if (cutShort) {
+                // The frames every output but the video holds: when the video
+                // failed on a frame, the others have it, and its sound.
+                sound.shorten(soundOf(writer.framesHeld()));
+            }
+            const auto stopSound = [&] { return !ok || (stopped() && !wantsAll); };
+            const bool soundOk = sound.finish(
+                kSoundStallSeconds, [&](double fraction) { progress.sound(fraction); }, stopSound, soundProblem);
+            if (ok && !soundOk) {
+                failures.push_back(soundProblem);
+            }
+        }
+        if (wantsVideo) {
+            endVideo(writer);
+        }
+        ok = ok && failures.empty();
+    }
+
+    void endVideo(const FrameWriter& writer)
+    {
+        std::string videoProblem;
+        videoOk = video.finish(stoppedBeforeAFrame ? -1 : framesWritten, videoProblem);
+        if (videoOk && cutShort) {
+            // Finished, shorter than the span: a second signal from here on still names it.
+            stopping::noteIncomplete(options.videoPath);
+        }
+        if (!videoOk && (ok || writer.videoFailed())) {
+            failures.push_back(videoProblem + (outputs.video.discard() ? " (the partial file is removed)" : ""));
+        } else if (!videoOk) {
+            outputs.video.discard();
+        }
+    }
+
+    // The sheet, only of a whole capture.
+    void writeSheet()
+    {
+        if (!wantsSheet) {
+            return;
+        }
+        const bool tried = ok && !stopped();
+        if (tried) {
+            std::vector<unsigned char> png;
+            ok = encodePng(sheet.image(), PngEffort::Default, png, problem);
+            problem = ok ? problem : "cannot write " + options.sheetPath + ": " + problem;
+            ok = ok && writeWholeFile(outputs.sheet, png, problem);
+            if (!ok) {
+                failures.push_back(problem);
+            }
+        }
+        if (!ok || stopped()) {
+            outputs.sheet.discard();
+        }
+        if (!tried && !ok) {
+            // A failure elsewhere leaves no sheet; the line says so rather than leave it out.
+            failures.push_back("no " + options.sheetPath + ": a sheet is made only of a whole capture");
+        }
+    }
+
+    // "captured ...: FILE (N bytes), ..." or "stopped by SIGINT after ...: ...".
+    std::string summary(const FrameWriter& writer) const
+    {
+        std::string line;
+        if (stopped()) {
+            line = std::string("stopped by ") + stopping::signalName(stopping::signal()) + " after ";
+            if (wantsAll) {
+                const Uint32 doneMs = span.tick(framesTaken) - span.startMs;
+                line += counted(framesTaken, "frame") + " of " + std::to_string(span.frameCount()) + ", " + seconds(doneMs) + " of the show from " + seconds(span.startMs) + ":";
+            } else if (wantsSound) {
+                line += seconds(static_cast<Uint32>(sound.samplesWritten() * 1000 / options.audioRate)) + " of " + seconds(span.durationMs) + " of sound from " + seconds(span.startMs) + ":";
+            } else {
+                line += counted(framesTaken, "frame") + " of the sheet's " + std::to_string(options.sheetCount) + ":";
+            }
+        } else if (wantsAll) {
+            line = "captured " + counted(span.frameCount(), "frame") + " at " + fpsName(span) + " fps, " + seconds(span.durationMs) + " of the show from " + seconds(span.startMs) + ":";
+        } else {
+            line = "captured " + seconds(span.durationMs) + " of the show from " + seconds(span.startMs) + ":";
+        }
+        const char* separator = " ";
+        const auto add = [&](const std::string& what) {
+            line += separator + what;
+            separator = ", ";
+        };
+        const auto bytes = [](long long count) { return " (" + std::to_string(count) + " bytes)"; };
+        if (wantsVideo) {
+            add(options.videoPath + (videoSettings.stream ? " (a named pipe)" : !videoSettings.readBack ? " (a device)"
+                                                                                                        : bytes(fileSize(options.videoPath))));
+        }
+        if (!options.framesDir.empty()) {
+            add(counted(writer.pngFiles(), "PNG file") + " in " + options.framesDir + bytes(writer.pngBytes()));
+        }
+        if (options.raw) {
+            add("raw RGB24 on standard output" + bytes(writer.rawFrames() * frameBytes));
+        }
+        if (!options.wavPath.empty()) {
+            add(options.wavPath + (sound.rf64() ? " (RF64)" : "") + bytes(sound.fileBytes()));
+        }
+        if (wantsSheet) {
+            add(stopped() ? "no sheet" : options.sheetPath + " with " + counted(options.sheetCount, "frame") + bytes(fileSize(options.sheetPath)));
+        }
+        return line;
+    }
+
+    // Every output that failed says why; every other one cut short by it says so.
+    std::string failureLine(const FrameWriter& writer)
+    {
+        const std::string of = " of " + std::to_string(span.frameCount()) + " frames";
+        if (wantsVideo && videoOk && cutShort) {
+            failures.push_back(options.videoPath + " holds " + std::to_string(video.framesTaken()) + of);
+        }
+        if (!options.framesDir.empty() && !(framesFailed && !writer.rawFailed()) && cutShort) {
+            failures.push_back(options.framesDir + " holds " + std::to_string(writer.pngFiles()) + of);
+        }
+        if (options.raw && !writer.rawFailed() && cutShort) {
+            failures.push_back("standard output has " + std::to_string(writer.rawFrames()) + of);
+        }
+        if (!options.wavPath.empty() && !sound.wavFailed() && sound.samplesInFile() < sound.samplesPlanned()) {
+            failures.push_back(options.wavPath + " holds " + secondsOf(sound.samplesInFile(), sound.samplesPlanned(), options.audioRate) + " of sound");
+        }
+        std::string line;
+        for (const std::string& failure : failures) {
+            line += (line.empty() ? "" : "; ") + failure;
+        }
+        return line;
+    }
+
+    const CaptureOptions& options;
+    const FrameSpan& span;
+    const VideoSettings& videoSettings;
+    Mix_Music* music;
+    TTF_Font* labelFont;
+    const bool wantsVideo;
+    const bool wantsSound;
+    const bool wantsSheet;
+    const bool wantsAll;
+    const long long frameBytes;
+    const FrameScaler scaler;
+
+    Outputs outputs;
+    VideoOutput video;
+    SoundCapture sound;
+    ContactSheet sheet;
+    RgbImage sheetFrame;
+    Progress progress{drawnTotal(), wantsVideo};
+    int nextCell = 0;
+    bool rawIsFile = false;
+
+    std::string problem;
+    std::vector<std::string> failures;
+    bool ok = true;
+    bool stoppedBeforeAFrame = false;
+    bool framesFailed = false;
+    bool cutShort = false;
+    bool videoOk = true;
+    long long framesTaken = 0;
+    long long framesWritten = 0;
+};
+
+// Everything before the span: the options, the outputs checked, ffmpeg
+// tried, the media started and the data files loaded; then the span.
 int capture(int argc, char* argv[])
 {
     const std::string program = std::filesystem::u8path(argv[0]).filename().u8string();
@@ -276,7 +673,6 @@ int capture(int argc, char* argv[])
         return kUsageError;
     }
     const CaptureOptions& options = parsed.options;
-    const FrameSpan& span = options.span;
     // A reader that goes away, or a file-size limit, makes the write fail
     // with a message naming the file, instead of ending the process. ffmpeg
     // keeps SIGXFSZ ignored too.
@@ -291,298 +687,29 @@ int capture(int argc, char* argv[])
         report(platform::kNoFfmpeg);
         return kFailed;
     }
-    const bool wantsSound = !options.wavPath.empty() || wantsVideo;
-    VideoSettings videoSettings;
-    videoSettings.path = options.videoPath;
-    videoSettings.width = options.size.width;
-    videoSettings.height = options.size.height;
-    videoSettings.fpsNumerator = span.fps;
-    videoSettings.fpsDenominator = span.fpsDenominator;
-    videoSettings.audioRate = options.audioRate;
-    videoSettings.quality = options.master ? VideoQuality::Master : VideoQuality::Upload;
-    videoSettings.filter = options.videoFilter;
-    videoSettings.extraArgs = options.videoArgs;
+    const VideoSettings videoSettings = videoSettingsOf(options);
 
     // Before SDL (which would put handlers of its own there) and before any
     // thread; after the quick checks, which end the program at once.
     stopping::start();
-    if (wantsVideo && !VideoOutput::tryOut(videoSettings, problem)) {
-        report(problem);
-        return kUsageError;
+    if (wantsVideo) {
+        const VideoOutput::Trial trial = VideoOutput::tryOut(videoSettings, problem);
+        if (trial != VideoOutput::Trial::Accepted) {
+            report(problem);
+            return trial == VideoOutput::Trial::Refused ? kUsageError : kFailed;
+        }
     }
 
-    // Headless whatever the environment says; with a soundtrack to record, the
-    // disk driver lets the mixer run as fast as it can.
-    platform::setEnvironment("SDL_VIDEODRIVER", "dummy");
-    if (!wantsSound) {
-        platform::setEnvironment("SDL_AUDIODRIVER", "dummy");
-    } else {
-        platform::setEnvironment("SDL_AUDIODRIVER", "disk");
-        platform::setEnvironment("SDL_DISKAUDIOFILE", platform::kNullDevice);
-        platform::setEnvironment("SDL_DISKAUDIODELAY", "0");
-    }
-    if (options.raw) {
-        platform::binaryStandardOutput();
-    }
+    chooseDrivers(!options.wavPath.empty() || wantsVideo, options.raw);
     if (!initMediaQuietly()) {
         return kFailed;
     }
-    SDL_Surface* screen = getScreen();
     Mix_Music* music = loadMusic(kMusicPath);
-    const bool wantsSheet = !options.sheetPath.empty();
-    TTF_Font* labelFont = wantsSheet ? loadFont(kFontPath, kLabelPoints) : nullptr;
-    bool ok = true;
-    bool stoppedBeforeAFrame = false;
-    long long framesTaken = 0;
-    const auto stopped = [] { return stopping::asked(); };
-    Outputs outputs;
-    int status = 0;
-    {
-        ScrollScene scene;
-        status = outputs.claim(options, problem);
-        if (status != 0) {
-            report(problem);
-            Mix_FreeMusic(music);
-            shutdownMedia();
-            return status;
-        }
-        // What a second signal has to leave consistent or remove.
-        const bool rawIsFile = options.raw && platform::fileId(STDOUT_FILENO).regular;
-        const long long frameBytes = 3LL * options.size.width * options.size.height;
-        if (!options.framesDir.empty()) {
-            stopping::noteIncomplete("the frames in " + options.framesDir);
-        }
-        if (options.raw) {
-            stopping::noteIncomplete("the raw frames on standard output");
-            if (rawIsFile) {
-                stopping::setRawFile(STDOUT_FILENO, frameBytes);
-            }
-        }
-        if (wantsSheet) {
-            stopping::removeWhenCut(&outputs.sheet);
-        }
-
-        VideoOutput video;
-        if (wantsVideo) {
-            ok = video.start(videoSettings, &outputs.video, problem);
-        }
-        const bool wantsAll = !options.framesDir.empty() || options.raw || wantsVideo;
-        // The sound of the first n frames of the span, in sample frames.
-        const auto soundOf = [&](long long n) {
-            return static_cast<long long>(span.tick(n)) * options.audioRate / 1000 - span.firstSample(options.audioRate);
-        };
-        SoundCapture sound;
-        if (ok && wantsSound) {
-            SoundCapture::Sinks sinks;
-            sinks.wavPath = options.wavPath;
-            if (!options.wavPath.empty()) {
-                ok = outputs.wav.empty();
-                sinks.wavFd = outputs.wav.fd();
-            }
-            sinks.pipeFd = video.releaseAudioFd();
-            sinks.rate = options.audioRate;
-            sinks.pacedByFrames = wantsAll;
-            ok = ok && sound.start(music, span.firstSample(SoundCapture::kMixerRate), span.sampleCount(options.audioRate), sinks, problem);
-        }
-
-        const FrameScaler scaler(kScreenWidth, kScreenHeight, options.size);
-        FrameTargets targets;
-        targets.framesDir = options.framesDir;
-        targets.rawFd = options.raw ? STDOUT_FILENO : -1;
-        targets.rawIsFile = rawIsFile;
-        targets.videoFd = video.videoFd();
-        // Each frame lets its sound through once every other output holds
-        // it, just before its picture goes to ffmpeg: the sound is at most
-        // one frame ahead of the pictures piped, never of the frames that
-        // stay, so a frames folder that fills up ends the video at the same
-        // frame with the sound of those frames. (Sound ahead of frames only
-        // taken, still queued, would be in the video for good.)
-        targets.framesReady = [&](long long n) { sound.allow(soundOf(n)); };
-        FrameWriter writer(targets, scaler, FrameWriter::worthAThread(targets, scaler));
-        // ffmpeg reads a first block of sound before it reads on: that much
-        // goes ahead of the frames.
-        sound.allow(wantsVideo ? kSoundLead : 0);
-
-        ContactSheet sheet(wantsSheet ? options.sheetCount : 1, kScreenWidth, kScreenHeight);
-        int nextCell = 0;
-        const auto cellFrame = [&](int cell) {
-            return ContactSheet::frameForCell(cell, options.sheetCount, span.frameCount());
-        };
-        const auto wants = [&](long long k) {
-            return wantsAll || (wantsSheet && nextCell < options.sheetCount && cellFrame(nextCell) == k);
-        };
-        const long long drawnTotal = wantsAll ? span.frameCount() : (wantsSheet ? options.sheetCount : 0);
-        Progress progress(drawnTotal, wantsVideo);
-        RgbImage sheetFrame;
-        const auto take = [&](long long k, SDL_Surface* drawnScreen) {
-            const bool forSheet = wantsSheet && nextCell < options.sheetCount && cellFrame(nextCell) == k;
-            if (wantsAll) {
-                RgbImage frame = writer.take();
-                surfaceToRgb(drawnScreen, frame);
-                if (forSheet) {
-                    sheet.place(nextCell++, frame, ContactSheet::label(span.tick(k)), labelFont);
-                }
-                if (!writer.write(k, std::move(frame))) {
-                    return false;
-                }
-            } else if (forSheet) {
-                surfaceToRgb(drawnScreen, sheetFrame);
-                sheet.place(nextCell++, sheetFrame, ContactSheet::label(span.tick(k)), labelFont);
-            }
-            progress.frames(++framesTaken);
-            // A WAV that cannot be written ends the capture as a stop would.
-            return !sound.wavFailed();
-        };
-        const SetTicks setTicks = [](Uint32 ticks) { captureTicks = ticks; };
-        const bool started = ok;
-        if (ok && drawnTotal > 0) {
-            // A stop lets the frames catch up with the sound already sent
-            // (the first block, at most kSoundLead), so each output ends
-            // with as much sound as pictures.
-            const auto keepGoing = [&] {
-                return !stopped() || (wantsAll && framesTaken > 0 && soundOf(framesTaken) < sound.samplesWritten());
-            };
-            playSpan(scene, screen, span, setTicks, wants, take, options.paneSpeed, keepGoing);
-        }
-        // Everything that was started is ended, whatever happened: every frame
-        // drawn is written, the video's pictures end so that ffmpeg takes the
-        // rest of the sound, the sound file gets its true header, then ffmpeg
-        // finishes the video. A capture cut short, by a stop or a failure,
-        // ends every output at the frames written.
-        const bool framesOk = writer.finish();
-        const bool framesFailed = !framesOk && !writer.videoFailed();
-        const long long framesWritten = writer.framesWritten();
-        video.closeVideo();
-        const bool cutShort = wantsAll && framesWritten < span.frameCount();
-        stoppedBeforeAFrame = ok && stopped() && wantsAll && framesWritten == 0 && framesOk;
-        std::vector<std::string> failures;
-        if (!ok) {
-            failures.push_back(problem);
-        }
-        if (framesFailed) {
-            failures.push_back(writer.error());
-        }
-        bool soundOk = true;
-        if (wantsSound) {
-            std::string soundProblem;
-            if (cutShort) {
-                sound.shorten(soundOf(framesWritten));
-            }
-            const auto stopSound = [&] { return !ok || (stopped() && !wantsAll); };
-            soundOk = sound.finish(
-                kSoundStallSeconds, [&](double fraction) { progress.sound(fraction); }, stopSound, soundProblem);
-            if (ok && !soundOk) {
-                failures.push_back(soundProblem);
-            }
-        }
-        bool videoOk = true;
-        if (wantsVideo) {
-            std::string videoProblem;
-            videoOk = video.finish(stoppedBeforeAFrame ? -1 : framesWritten, videoProblem);
-            if (videoOk && cutShort) {
-                // Finished, shorter than the span: a second signal from here on still names it.
-                stopping::noteIncomplete(options.videoPath);
-            }
-            if (!videoOk && (ok || writer.videoFailed())) {
-                failures.push_back(videoProblem + (outputs.video.discard() ? " (the partial file is removed)" : ""));
-            } else if (!videoOk) {
-                outputs.video.discard();
-            }
-        }
-        ok = ok && failures.empty();
-        const bool sheetTried = ok && wantsSheet && !stopped();
-        if (sheetTried) {
-            std::vector<unsigned char> png;
-            ok = encodePng(sheet.image(), PngEffort::Default, png, problem);
-            problem = ok ? problem : "cannot write " + options.sheetPath + ": " + problem;
-            ok = ok && writeWholeFile(outputs.sheet, png, problem);
-            if (!ok) {
-                failures.push_back(problem);
-            }
-        }
-        if (wantsSheet && (!ok || stopped())) {
-            outputs.sheet.discard();
-        }
-        if (wantsSheet && !sheetTried && !ok) {
-            // A failure elsewhere leaves no sheet; the line says so rather than leave it out.
-            failures.push_back("no " + options.sheetPath + ": a sheet is made only of a whole capture");
-        }
-        stopping::clearOutputs();
-        progress.end();
-        if (!started) {
-            // Nothing of the span was made: nothing of it stays.
-            outputs.discard();
-            report(problem);
-        } else if (stoppedBeforeAFrame && ok) {
-            outputs.discard();
-            report(std::string("stopped by ") + stopping::signalName(stopping::signal()) + " before the first frame of the span: nothing written");
-        } else if (ok) {
-            const Uint32 doneMs = stopped() && wantsAll ? span.tick(framesTaken) - span.startMs : span.durationMs;
-            std::string summary;
-            if (stopped()) {
-                summary = std::string("stopped by ") + stopping::signalName(stopping::signal()) + " after ";
-                if (wantsAll) {
-                    summary += counted(framesTaken, "frame") + " of " + std::to_string(span.frameCount()) + ", " + seconds(doneMs) + " of the show from " + seconds(span.startMs) + ":";
-                } else if (wantsSound) {
-                    summary += seconds(static_cast<Uint32>(sound.samplesWritten() * 1000 / options.audioRate)) + " of " + seconds(span.durationMs) + " of sound from " + seconds(span.startMs) + ":";
-                } else {
-                    summary += counted(framesTaken, "frame") + " of the sheet's " + std::to_string(options.sheetCount) + ":";
-                }
-            } else if (wantsAll) {
-                summary = "captured " + counted(span.frameCount(), "frame") + " at " + fpsName(span) + " fps, " + seconds(span.durationMs) + " of the show from " + seconds(span.startMs) + ":";
-            } else {
-                summary = "captured " + seconds(span.durationMs) + " of the show from " + seconds(span.startMs) + ":";
-            }
-            const char* separator = " ";
-            const auto add = [&](const std::string& what) {
-                summary += separator + what;
-                separator = ", ";
-            };
-            const auto bytes = [](long long count) { return " (" + std::to_string(count) + " bytes)"; };
-            if (wantsVideo) {
-                add(options.videoPath + bytes(fileSize(options.videoPath)));
-            }
-            if (!options.framesDir.empty()) {
-                add(counted(writer.pngFiles(), "PNG file") + " in " + options.framesDir + bytes(writer.pngBytes()));
-            }
-            if (options.raw) {
-                add("raw RGB24 on standard output" + bytes(writer.rawFrames() * frameBytes));
-            }
-            if (!options.wavPath.empty()) {
-                add(options.wavPath + (sound.rf64() ? " (RF64)" : "") + bytes(sound.fileBytes()));
-            }
-            if (wantsSheet) {
-                add(stopped() ? "no sheet" : options.sheetPath + " with " + counted(options.sheetCount, "frame") + bytes(fileSize(options.sheetPath)));
-            }
-            report(summary);
-        } else {
-            // Every output that failed says why; every other one cut short by it says so.
-            const std::string of = " of " + std::to_string(span.frameCount()) + " frames";
-            if (wantsVideo && videoOk && cutShort) {
-                failures.push_back(options.videoPath + " holds " + std::to_string(writer.videoFrames()) + of);
-            }
-            if (!options.framesDir.empty() && !(framesFailed && !writer.rawFailed()) && cutShort) {
-                failures.push_back(options.framesDir + " holds " + std::to_string(writer.pngFiles()) + of);
-            }
-            if (options.raw && !writer.rawFailed() && cutShort) {
-                failures.push_back("standard output has " + std::to_string(writer.rawFrames()) + of);
-            }
-            if (!options.wavPath.empty() && !sound.wavFailed() && sound.samplesInFile() < sound.samplesPlanned()) {
-                failures.push_back(options.wavPath + " holds " + secondsOf(sound.samplesInFile(), sound.samplesPlanned(), options.audioRate) + " of sound");
-            }
-            std::string line;
-            for (const std::string& failure : failures) {
-                line += (line.empty() ? "" : "; ") + failure;
-            }
-            report(line);
-        }
-        Mix_FreeMusic(music);
-    }
+    TTF_Font* labelFont = !options.sheetPath.empty() ? loadFont(kFontPath, kLabelPoints) : nullptr;
+    const int status = SpanCapture(options, videoSettings, music, labelFont).run();
+    Mix_FreeMusic(music);
     shutdownMedia();
-    if (!ok) {
-        return kFailed;
-    }
-    return stopped() ? 128 + stopping::signal() : 0;
+    return status;
 }
 
 } // namespace

@@ -15,7 +15,7 @@ constexpr std::size_t kQueued = 3;
 
 bool FrameWriter::worthAThread(const FrameTargets& targets, const FrameScaler& scaler)
 {
-    return !targets.framesDir.empty() || targets.videoFd >= 0 || scaler.needed();
+    return !targets.framesDir.empty() || targets.video != nullptr || scaler.needed();
 }
 
 FrameWriter::FrameWriter(const FrameTargets& targets, const FrameScaler& scaler, bool threaded)
@@ -101,6 +101,12 @@ long long FrameWriter::framesWritten() const
     return wholeFrames;
 }
 
+long long FrameWriter::framesHeld() const
+{
+    std::lock_guard<std::mutex> lock(guard);
+    return heldFrames;
+}
+
 void FrameWriter::run()
 {
     std::unique_lock<std::mutex> lock(guard);
@@ -126,10 +132,11 @@ void FrameWriter::run()
 }
 
 // On the writer's thread; `failure` is set under the lock by the caller's loop when this returns false.
-bool FrameWriter::handle(const Job& job)
+bool FrameWriter::handle(Job& job)
 {
     const RgbImage* frame = &job.frame;
-    if (scaler.needed()) {
+    const bool others = !targets.framesDir.empty() || targets.rawFd >= 0;
+    if (scaler.needed() && others) {
         scaler.scale(job.frame, scaled);
         frame = &scaled;
     }
@@ -162,21 +169,20 @@ bool FrameWriter::handle(const Job& job)
             onRaw = true;
         }
     }
-    if (problem.empty() && targets.framesReady) {
+    if (problem.empty()) {
         long long ready = 0;
         {
             std::lock_guard<std::mutex> lock(guard);
-            ready = wholeFrames + 1;
+            ready = ++heldFrames;
         }
-        targets.framesReady(ready);
+        if (targets.framesReady) {
+            targets.framesReady(ready);
+        }
     }
-    if (problem.empty() && targets.videoFd >= 0) {
-        if (sendToFfmpeg(targets.videoFd, frame->pixels.data(), frame->pixels.size())) {
-            ++videoCount;
-        } else {
-            problem = std::string("--video: cannot send the frames to ffmpeg: ") + std::strerror(errno);
-            onVideo = true;
-        }
+    // The video takes the frame as drawn, and scales it itself.
+    if (problem.empty() && targets.video != nullptr && !targets.video->sendFrame(std::move(job.frame))) {
+        problem = targets.video->failure();
+        onVideo = true;
     }
     if (problem.empty()) {
         std::lock_guard<std::mutex> lock(guard);

@@ -1,8 +1,8 @@
 // Writes the captured frames on a thread of its own while the next one is
 // drawn: scaled to the output size, then as a PNG file, raw RGB24 on a
-// descriptor (standard output) and raw RGB24 down a video's pipe, whichever
-// are asked for. At most a few frames wait at a time, so a slow reader
-// (ffmpeg encoding) sets the pace of the drawing.
+// descriptor (standard output), and handed to the video (which scales it on
+// its own thread), whichever are asked for. At most a few frames wait at a
+// time, so a slow reader (ffmpeg encoding) sets the pace of the drawing.
 #pragma once
 
 #include "frame_scaler.h"
@@ -16,13 +16,15 @@
 #include <thread>
 #include <vector>
 
+class VideoOutput;
+
 struct FrameTargets {
-    std::string framesDir;  // PNG files, none when empty
-    int rawFd = -1;         // raw frames, none when negative
-    bool rawIsFile = false; // whether rawFd is a regular file (then a second signal waits for a frame in progress)
-    int videoFd = -1;       // the video's frame pipe, none when negative
+    std::string framesDir;        // PNG files, none when empty
+    int rawFd = -1;               // raw frames, none when negative
+    bool rawIsFile = false;       // whether rawFd is a regular file (then a second signal waits for a frame in progress)
+    VideoOutput* video = nullptr; // the video, none when null
     // Called with the number of frames every other output holds, as the
-    // last of them is about to go down the video's pipe (or is whole, with
+    // last of them is about to be handed to the video (or is whole, with
     // no video): the sound of those frames may go to ffmpeg ahead of that
     // one picture and no further, so an output that fails leaves the video
     // with the sound of the pictures it has. On the writer's thread.
@@ -55,11 +57,12 @@ public:
     bool rawFailed() const;
     // Frames written whole to every target, in order.
     long long framesWritten() const;
+    // Frames every target but the video holds (the video may have failed on the last of them).
+    long long framesHeld() const;
     long long pngFiles() const { return pngCount; }
     long long pngBytes() const { return pngTotal; }
-    // Frames written whole as raw frames and down the video's pipe.
+    // Frames written whole as raw frames.
     long long rawFrames() const { return rawCount; }
-    long long videoFrames() const { return videoCount; }
 
 private:
     struct Job {
@@ -67,7 +70,7 @@ private:
         RgbImage frame;
     };
     void run();
-    bool handle(const Job& job);
+    bool handle(Job& job);
 
     FrameTargets targets;
     const FrameScaler& scaler;
@@ -76,7 +79,6 @@ private:
     long long pngCount = 0;
     long long pngTotal = 0;
     long long rawCount = 0;
-    long long videoCount = 0;
 
     mutable std::mutex guard;
     std::condition_variable changed;
@@ -88,6 +90,7 @@ private:
     bool failedOnVideo = false;
     bool failedOnRaw = false;
     long long wholeFrames = 0;
+    long long heldFrames = 0;
     bool threaded;
     std::thread worker;
 };

@@ -9,6 +9,7 @@
 
 #include "system_io.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -23,6 +24,7 @@ int openExistingFile(const std::string& path);
 
 struct FileId {
     bool regular = false;
+    bool pipe = false; // a named pipe, or a pipe given as standard output
     unsigned long long device = 0;
     unsigned long long inode = 0;
     long long size = 0;
@@ -48,6 +50,15 @@ int lockFolder(int fd);
 
 // write(), with errno as Linux sets it: EPIPE when the reader of a pipe has gone.
 long long writeSome(int fd, const void* bytes, std::size_t size);
+// A pipe whose writes never wait: writeNow() then takes what fits, 0 bytes
+// when the pipe is full (-1 with errno on failure), and waitForRoom() waits
+// until one of the pipes has room, or `ms` milliseconds have passed.
+bool makeNonBlocking(int fd);
+long long writeNow(int fd, const void* bytes, std::size_t size);
+void waitForRoom(const std::vector<int>& fds, int ms);
+// The bytes written into a pipe that its reader has not taken yet; -1 when
+// the system cannot tell.
+long long unreadBytes(int fd);
 // Whether the descriptor is a terminal someone reads (on Windows NUL is a
 // character device as well, which the C library's isatty takes for one).
 bool isTerminal(int fd);
@@ -92,13 +103,24 @@ struct Ending {
 Ending waitFor(std::intptr_t id, const std::function<void()>& beforeReaped);
 // Ends it at once.
 void kill(std::intptr_t id);
-// The processor time the program has used so far, in microseconds (as
-// finely as the system counts it); -1 when it cannot be told.
-long long busyTime(std::intptr_t id);
-// The program on PATH, empty when there is none.
+// What a started program and every program it started in turn (a wrapper
+// script that runs the real ffmpeg without exec, its threads and helpers,
+// those that have ended and been waited for too) have used of the processor so far, in microseconds, user and system time
+// alike (-1 when it cannot be told), and whether any of them is stopped
+// (SIGSTOP, a debugger): then it is not working, but it is not stuck either.
+struct Busy {
+    long long microseconds = -1;
+    bool stopped = false;
+};
+Busy busyTime(std::intptr_t id);
+// The program file on PATH (a folder of that name does not count), empty when there is none.
 std::string findProgram(const std::string& name);
 // Runs a program with its standard output read back into `text`; true when it ended with status 0.
 bool runForOutput(const std::vector<std::string>& args, std::string& text);
+// A named pipe at path: 0, or errno (ENOSYS where the system has none);
+// drainNamedPipe() reads it, throwing away what comes, until `done`.
+int makeNamedPipe(const std::string& path);
+void drainNamedPipe(const std::string& path, const std::atomic<bool>& done);
 // A new empty folder for temporary files; empty with errno on failure.
 std::string makeTemporaryFolder();
 

@@ -89,7 +89,7 @@ bool SoundCapture::start(Mix_Music* music, long long firstMixerSample, long long
                          std::string& error)
 {
     sinks = to;
-    pipeFd = sinks.pipeFd;
+    video = sinks.video;
     int rate = 0;
     Uint16 format = 0;
     int channels = 0;
@@ -190,7 +190,7 @@ void SoundCapture::deliver(const Uint8* bytes, long long frames)
     // A failed sink does not hold up the other: a full disk under the WAV
     // leaves the video its sound, and the capture ends both alike.
     const auto nothingLeft = [this] {
-        return (wavFd < 0 || wavError.load() != 0) && (pipeFd.load() < 0 || pipeError.load() != 0);
+        return (wavFd < 0 || wavError.load() != 0) && (video.load() == nullptr || pipeError.load() != 0);
     };
     while (frames > 0 && !ending.load() && !nothingLeft() && keptFrames.load() < keepFrames.load()) {
         long long room = 0;
@@ -213,8 +213,9 @@ void SoundCapture::deliver(const Uint8* bytes, long long frames)
                 wavError = errno;
             }
         }
-        if (pipeFd.load() >= 0 && pipeError.load() == 0 && !sendToFfmpeg(pipeFd.load(), bytes, size)) {
-            pipeError = errno;
+        VideoOutput* const to = video.load();
+        if (to != nullptr && pipeError.load() == 0 && !to->sendSound(bytes, size)) {
+            pipeError = EPIPE;
         }
         keptFrames += count;
         bytes += size;
@@ -229,9 +230,9 @@ void SoundCapture::deliver(const Uint8* bytes, long long frames)
 
 void SoundCapture::closePipe()
 {
-    const int fd = pipeFd.exchange(-1);
-    if (fd >= 0) {
-        close(fd);
+    VideoOutput* const to = video.exchange(nullptr);
+    if (to != nullptr) {
+        to->endSound();
     }
 }
 

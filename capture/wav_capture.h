@@ -32,6 +32,7 @@
 #include <vector>
 
 struct soxr;
+class VideoOutput;
 
 // Whether data of this many bytes needs RF64 rather than a plain WAV header.
 bool needsRf64(long long dataBytes);
@@ -50,11 +51,11 @@ public:
     SoundCapture(const SoundCapture&) = delete;
     SoundCapture& operator=(const SoundCapture&) = delete;
 
-    // Where the sound goes: a WAV file, a pipe, or both; `rate` for both.
+    // Where the sound goes: a WAV file, a video, or both; `rate` for both.
     struct Sinks {
-        std::string wavPath; // the WAV file's name, for messages
-        int wavFd = -1;      // the WAV file, open and empty; none when negative (not closed here)
-        int pipeFd = -1;     // none when negative; closed here as soon as the sound is complete
+        std::string wavPath;          // the WAV file's name, for messages
+        int wavFd = -1;               // the WAV file, open and empty; none when negative (not closed here)
+        VideoOutput* video = nullptr; // none when null; its sound is ended here as soon as it is complete
         int rate = kMixerRate;
         // Whether the sound waits for the frames (see allow()); otherwise the
         // whole span is written as fast as the mixer goes.
@@ -83,8 +84,8 @@ public:
     // Waits for the rest of the span, calling `report` now and then with the
     // progress, until it is written, `stopNow` says so, or the mixer has
     // delivered nothing for `stallSeconds`; then stops the music and closes
-    // the file, its header set to the samples it holds. A video's sound pipe
-    // is closed too. False with one line in `error` when a write failed
+    // the file, its header set to the samples it holds. The video's sound
+    // is ended too. False with one line in `error` when a write failed
     // or the mixer stalled.
     bool finish(int stallSeconds, const std::function<void(double)>& report, const std::function<bool()>& stopNow,
                 std::string& error);
@@ -109,7 +110,7 @@ private:
 
     Sinks sinks;
     int wavFd = -1;
-    std::atomic<int> pipeFd{-1};
+    std::atomic<VideoOutput*> video{nullptr};
     soxr* resampler = nullptr;
     std::vector<Sint16> resampled;
     long long headerBytes = 0;

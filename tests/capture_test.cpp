@@ -417,6 +417,58 @@ TEST(VideoOutputTest, TheCommandLineAsksForWhatUploadsWant)
     EXPECT_NE(std::string::npos, line.find(" -qp 0 -pix_fmt yuv444p")) << line;
 }
 
+// x264's settings (the level above all, a version number to ffv1) go to
+// x264 alone: the encoder --video-args choose, in any spelling, decides.
+TEST(VideoOutputTest, UploadSettingsGoOnlyToX264)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char* encoder;
+    } cases[] = {
+        {{}, ""},
+        {{"-c:v", "ffv1"}, "ffv1"},
+        {{"-codec:v:0", "libx265", "-tag:v", "hvc1"}, "libx265"},
+        {{"-vcodec", "rawvideo"}, "rawvideo"},
+        {{"-c", "ffv1", "-c:a", "flac"}, "ffv1"},
+        {{"-c:a", "flac"}, ""},
+        {{"-c:v", "ffv1", "-c:v", "libx264"}, "libx264"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.encoder, chosenVideoEncoder(c.args)) << "the first of " << c.args.size() << " words: " << (c.args.empty() ? "" : c.args[0]);
+    }
+    VideoSettings settings;
+    settings.extraArgs = {"-c:v", "ffv1"};
+    for (const VideoQuality quality : {VideoQuality::Upload, VideoQuality::Master}) {
+        settings.quality = quality;
+        std::string line;
+        for (const std::string& arg : VideoOutput::commandLine(settings, 3, 4)) {
+            line += " " + arg;
+        }
+        for (const char* x264Only : {" -level", " -refs", " -bf ", " -g ", " -preset", " -crf", " -qp", " -tune", " -threads"}) {
+            EXPECT_EQ(std::string::npos, line.find(x264Only)) << x264Only << " reaches ffv1:" << line;
+        }
+        EXPECT_NE(std::string::npos, line.find(quality == VideoQuality::Master ? " -pix_fmt yuv444p" : " -pix_fmt yuv420p")) << line;
+    }
+}
+
+// The reason told is the first error that says why; never a statistics
+// line, nor an encoder's own report of its settings.
+TEST(VideoOutputTest, TheReasonIsTheFirstErrorThatSaysWhy)
+{
+    const struct {
+        const char* said;
+        const char* reason;
+    } cases[] = {
+        {"[info] frame=  10 fps=0.0\n[mp4 @ 0x1] [error] Could not find tag\n[error] Conversion failed!\n", "Could not find tag"},
+        {"[error] Conversion failed!\n", "Conversion failed!"},
+        {"x265 [info]: tools: rect amp rd=3\nx265 [info]: frame I: 1\n", ""},
+        {"cannot run ffmpeg\n", "cannot run ffmpeg"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.reason, ffmpegReason(c.said)) << c.said;
+    }
+}
+
 // --- Pictures -------------------------------------------------------------------
 
 TEST(PngOutputTest, WidensSixteenBitChannelsToFullRange)

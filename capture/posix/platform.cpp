@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -68,6 +71,7 @@ FileId fileId(int fd)
     FileId id;
     if (fstat(fd, &info) == 0) {
         id.regular = S_ISREG(info.st_mode);
+        id.pipe = S_ISFIFO(info.st_mode);
         id.device = info.st_dev;
         id.inode = info.st_ino;
         id.size = info.st_size;
@@ -99,6 +103,39 @@ bool writeAt(int fd, const void* bytes, std::size_t size, long long offset)
 }
 
 long long writeSome(int fd, const void* bytes, std::size_t size) { return write(fd, bytes, size); }
+
+bool makeNonBlocking(int fd) { return fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK) == 0; }
+
+long long writeNow(int fd, const void* bytes, std::size_t size)
+{
+    for (;;) {
+        const ssize_t written = write(fd, bytes, size);
+        if (written >= 0) {
+            return written;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            return 0;
+        }
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
+}
+
+void waitForRoom(const std::vector<int>& fds, int ms)
+{
+    std::vector<pollfd> wanted;
+    for (const int fd : fds) {
+        wanted.push_back({fd, POLLOUT, 0});
+    }
+    (void)poll(wanted.data(), wanted.size(), ms);
+}
+
+long long unreadBytes(int fd)
+{
+    int unread = 0;
+    return ioctl(fd, FIONREAD, &unread) == 0 ? unread : -1;
+}
 
 bool isTerminal(int fd) { return isatty(fd) != 0; }
 
@@ -181,7 +218,7 @@ bool startWithPipes(const std::vector<std::string>& args, Child& started, std::s
             dup2(devNull, STDIN_FILENO);
             dup2(devNull, STDOUT_FILENO);
         }
-        execvp(argv[0], argv.data());
+        execv(argv[0], argv.data());
         const char* complaint = "cannot run ffmpeg\n";
         (void)!write(STDERR_FILENO, complaint, std::strlen(complaint));
         _exit(kChildCannotRun);
@@ -216,26 +253,66 @@ Ending waitFor(std::intptr_t id, const std::function<void()>& beforeReaped)
 
 void kill(std::intptr_t id) { ::kill(-static_cast<pid_t>(id), SIGKILL); }
 
-long long busyTime(std::intptr_t id)
+Busy busyTime(std::intptr_t id)
 {
-    // /proc/PID/stat: the user and system time of all its threads are the
-    // 12th and 13th fields after the name, which ends with the last ')'.
-    std::FILE* stat = std::fopen(("/proc/" + std::to_string(id) + "/stat").c_str(), "r");
-    if (stat == nullptr) {
-        return -1;
+    // Every process's /proc/PID/stat: after the name, which ends with the
+    // last ')', come the state and the parent, and further on the user and
+    // system time of all its threads, then that of its children it has
+    // waited for (so a helper that has ended still counts). The tree is
+    // found through the parents, whatever process group each is in (timeout
+    // puts what it runs in a group of its own).
+    struct Process {
+        long long parent;
+        unsigned long long ticks;
+        bool stopped;
+    };
+    std::vector<std::pair<long long, Process>> processes;
+    DIR* folder = opendir("/proc");
+    if (folder == nullptr) {
+        return Busy();
     }
-    char text[1024];
-    const std::size_t got = std::fread(text, 1, sizeof text - 1, stat);
-    std::fclose(stat);
-    text[got] = '\0';
-    const char* after = std::strrchr(text, ')');
-    unsigned long long user = 0;
-    unsigned long long system = 0;
-    if (after == nullptr || std::sscanf(after + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2) {
-        return -1;
+    while (const dirent* entry = readdir(folder)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') {
+            continue;
+        }
+        std::FILE* stat = std::fopen((std::string("/proc/") + entry->d_name + "/stat").c_str(), "r");
+        if (stat == nullptr) {
+            continue;
+        }
+        char text[1024];
+        const std::size_t got = std::fread(text, 1, sizeof text - 1, stat);
+        std::fclose(stat);
+        text[got] = '\0';
+        const char* after = std::strrchr(text, ')');
+        char state = 0;
+        long long parent = 0;
+        unsigned long long times[4] = {};
+        if (after == nullptr || std::sscanf(after + 1, " %c %lld %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu %llu %llu", &state, &parent, &times[0], &times[1], &times[2], &times[3]) != 6) {
+            continue;
+        }
+        processes.push_back({std::atoll(entry->d_name), {parent, times[0] + times[1] + times[2] + times[3], state == 'T' || state == 't'}});
     }
-    const long long ticks = sysconf(_SC_CLK_TCK);
-    return ticks > 0 ? static_cast<long long>(user + system) * 1000000 / ticks : -1;
+    closedir(folder);
+    Busy busy;
+    std::vector<long long> tree = {static_cast<long long>(id)};
+    unsigned long long ticks = 0;
+    bool found = false;
+    for (std::size_t at = 0; at < tree.size(); ++at) {
+        for (const auto& process : processes) {
+            if (process.first == tree[at]) {
+                found = true;
+                ticks += process.second.ticks;
+                busy.stopped = busy.stopped || process.second.stopped;
+            } else if (process.second.parent == tree[at]) {
+                tree.push_back(process.first);
+            }
+        }
+    }
+    const long long perSecond = sysconf(_SC_CLK_TCK);
+    if (found && perSecond > 0) {
+        busy.microseconds = static_cast<long long>(ticks) * 1000000 / perSecond;
+    }
+    return busy;
 }
 
 std::string findProgram(const std::string& name)
@@ -246,8 +323,10 @@ std::string findProgram(const std::string& name)
     while (from <= folders.size()) {
         const std::size_t to = std::min(folders.find(':', from), folders.size());
         const std::string folder = to > from ? folders.substr(from, to - from) : ".";
-        if (access((folder + "/" + name).c_str(), X_OK) == 0) {
-            return folder + "/" + name;
+        const std::string candidate = folder + "/" + name;
+        struct stat info = {};
+        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
         }
         from = to + 1;
     }
@@ -292,6 +371,26 @@ bool runForOutput(const std::vector<std::string>& args, std::string& text)
         }
     }
     return child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+int makeNamedPipe(const std::string& path) { return mkfifo(path.c_str(), 0600) == 0 ? 0 : errno; }
+
+// Opened without waiting for a writer; reads find nothing until one comes, and after it has gone.
+void drainNamedPipe(const std::string& path, const std::atomic<bool>& done)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    char buffer[65536];
+    while (fd >= 0 && !done.load()) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got <= 0) {
+            // Nothing yet (wait for it), or the writer has gone (wait to be done).
+            pollfd readable = {fd, POLLIN, 0};
+            (void)poll(&readable, got < 0 ? 1 : 0, 5);
+        }
+    }
+    if (fd >= 0) {
+        close(fd);
+    }
 }
 
 std::string makeTemporaryFolder()

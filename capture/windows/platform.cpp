@@ -86,6 +86,7 @@ FileId idOf(HANDLE handle)
 {
     FileId id;
     BY_HANDLE_FILE_INFORMATION info = {};
+    id.pipe = GetFileType(handle) == FILE_TYPE_PIPE;
     if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info)) {
         return id;
     }
@@ -280,6 +281,21 @@ long long writeSome(int fd, const void* bytes, std::size_t size)
     return -1;
 }
 
+// Anonymous pipes are named pipes underneath, and a byte pipe in "no
+// wait" mode takes what fits and returns at once.
+bool makeNonBlocking(int fd)
+{
+    DWORD mode = PIPE_READMODE_BYTE | PIPE_NOWAIT;
+    return SetNamedPipeHandleState(handleOf(fd), &mode, nullptr, nullptr) != 0;
+}
+
+long long writeNow(int fd, const void* bytes, std::size_t size) { return writeSome(fd, bytes, size); }
+
+// No call waits for room in a pipe here: a short sleep, and the caller looks again.
+void waitForRoom(const std::vector<int>&, int ms) { Sleep(static_cast<DWORD>(std::min(ms, 2))); }
+
+long long unreadBytes(int) { return -1; }
+
 bool isTerminal(int fd)
 {
     const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
@@ -374,18 +390,22 @@ Ending waitFor(std::intptr_t id, const std::function<void()>& beforeReaped)
 
 void kill(std::intptr_t id) { TerminateProcess(reinterpret_cast<HANDLE>(id), 1); }
 
-long long busyTime(std::intptr_t id)
+// Only ffmpeg's own process is counted here (a wrapper would be a batch
+// file, whose ffmpeg this does not see).
+Busy busyTime(std::intptr_t id)
 {
     FILETIME created;
     FILETIME exited;
     FILETIME kernel;
     FILETIME user;
+    Busy busy;
     if (!GetProcessTimes(reinterpret_cast<HANDLE>(id), &created, &exited, &kernel, &user)) {
-        return -1;
+        return busy;
     }
     const auto ticks = [](const FILETIME& t) { return (static_cast<long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
     // In units of 100 ns.
-    return (ticks(kernel) + ticks(user)) / 10;
+    busy.microseconds = (ticks(kernel) + ticks(user)) / 10;
+    return busy;
 }
 
 // Where Windows looks for a program: beside this one, then the system's
@@ -434,6 +454,10 @@ bool runForOutput(const std::vector<std::string>& args, std::string& text)
     const Ending ending = waitFor(reinterpret_cast<std::intptr_t>(process.hProcess), [] {});
     return ending.status == 0;
 }
+
+int makeNamedPipe(const std::string&) { return ENOSYS; }
+
+void drainNamedPipe(const std::string&, const std::atomic<bool>&) {}
 
 std::string makeTemporaryFolder()
 {

@@ -6,9 +6,11 @@
 # README's commands. Short spans only: a frame may take 130 ms to draw.
 set -u
 source "$(dirname "$0")/program.sh"
+source "$(dirname "$0")/../support/busy_loops.sh"
 build=$(cd "$1" && pwd)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'stop_busy_loops; rm -rf "$work"' EXIT
+start_busy_loops
 failures=0
 
 fail() {

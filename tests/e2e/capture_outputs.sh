@@ -7,11 +7,12 @@
 # header, and --video checked with ffprobe. Waits by looking, never by time.
 set -u
 source "$(dirname "$0")/program.sh"
+source "$(dirname "$0")/../support/busy_loops.sh"
 build=$(cd "$1" && pwd)
 slow_kill=$2 # a library to preload: see "ffmpeg's trial" below
 work=$(mktemp -d)
 held=
-trap '[ -z "$held" ] || kill -KILL "$held" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'stop_busy_loops; [ -z "$held" ] || kill -KILL "$held" 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
 
 fail() {
@@ -27,6 +28,7 @@ check() { # check NAME CONDITION...: passes when the command succeeds
 
 capture=$build/glass_capture_en
 frame_bytes=$((800 * 600 * 3))
+start_busy_loops
 
 # run ARGS...: the capture from the build folder (where res/ is); status in $code, stderr in $err.
 run() {
@@ -163,23 +165,36 @@ for rate in 44100 48000; do
     run --start 80 --duration 2 --wav "$work/again-$rate-2.wav" --audio-rate $rate
     check "--audio-rate $rate: two captures in a row, the same bytes" cmp -s "$work/again-$rate-1.wav" "$work/again-$rate-2.wav"
 done
+# And they are the bytes of soxr's high quality, pinned: a resampler of
+# lower quality (soxr's own quick, low or medium settings, a linear one)
+# follows the music just as closely by correlation and repeats itself just
+# as well, but cannot give these. Made by this build of soxr 0.1.3 with
+# SOXR_HQ; a change of the music or of the span changes them too.
+while read -r rate sum; do
+    check "--audio-rate $rate: soxr's high quality, byte for byte" test "$(sha256sum <"$work/again-$rate-1.wav" | cut -d' ' -f1)" = "$sum"
+done <<'EOF'
+44100 bc922f1110585a7d9a576f3e4acf3ea6b4b56546f9eb219469fee916ad001246
+48000 ab9694dc65602129e2813637d183839190b341449c7b0d1a325f8cb7ab087890
+EOF
 
 # --- Stopped by a signal -----------------------------------------------------------
 
 # start_capture NAME ARGS...: in the background, standard output to $work/NAME.out;
-# its pid in $pid, stderr in $work/NAME.err; returns once it may be signalled.
+# its pid in $pid, stderr in $errors ($work/NAME.err); returns once it may be signalled.
 start_capture() {
     local name=$1
     shift
-    start_program "$build" "$work/$name.err" "$capture" "$@" >"$work/$name.out"
+    errors=$work/$name.err
+    start_program "$build" "$errors" "$capture" "$@" >"$work/$name.out"
 }
-# wait_for WHAT COMMAND...: polls until the command succeeds (ten minutes at most) or the capture ends.
+# wait_for WHAT COMMAND...: polls until the command succeeds (ten minutes at
+# most) or the capture ends; a failure shows what that capture said.
 wait_for() {
     local what=$1 tries=0
     shift
     until "$@"; do
         if ! kill -0 "$pid" 2>/dev/null || [ $tries -ge 3000 ]; then
-            fail "waiting for $what: $(cat "$work"/*.err 2>/dev/null | tail -1)"
+            fail "waiting for $what: the capture said '$(tail -n 3 "$errors" 2>/dev/null)'"
             kill -KILL "$pid" 2>/dev/null
             return 1
         fi
@@ -289,7 +304,7 @@ if command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null; then
         kill -HUP "$pid"
         wait "$pid"
         code=$?
-        [ "$code" = 129 ] && [ "$(tail -n 1 "$work/trial.err")" = "stopped at once by a second SIGHUP" ] &&
+        [ "$code" = 129 ] && [ "$(without_progress <"$work/trial.err")" = "stopped at once by a second SIGHUP" ] &&
             pass "two SIGHUPs during ffmpeg's trial: status 129, one line" ||
             fail "two SIGHUPs during ffmpeg's trial: status $code, '$(cat "$work/trial.err")'"
         check "two SIGHUPs during ffmpeg's trial: no temporary folder left" test -z "$(ls -A "$work/tmp")"

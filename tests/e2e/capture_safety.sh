@@ -12,11 +12,13 @@
 # frames written. Waits by looking, never by time.
 set -u
 source "$(dirname "$0")/program.sh"
+source "$(dirname "$0")/../support/busy_loops.sh"
 build=$(cd "$1" && pwd)
 work=$(mktemp -d)
 children=()
 cleanup() {
     local child
+    stop_busy_loops
     for child in "${children[@]}"; do
         kill -CONT "$child" 2>/dev/null
         kill -KILL "$child" 2>/dev/null
@@ -76,6 +78,7 @@ if ! command -v ffmpeg >/dev/null || ! command -v ffprobe >/dev/null; then
     echo "skip ffmpeg is not installed"
     exit 0
 fi
+start_busy_loops
 
 # --- Outputs that exist ---------------------------------------------------------------
 
@@ -207,19 +210,20 @@ limited 100 --start 80 --duration 5 --wav "$work/limit/sheet.wav" --sheet "$work
 
 # --- Two captures, one output ----------------------------------------------------------
 
-# start_capture NAME ARGS...: in the background; its pid in $pid, stderr in $work/NAME.err.
+# start_capture NAME ARGS...: in the background; its pid in $pid, stderr in $errors ($work/NAME.err).
 start_capture() {
-    local name=$1
+    errors=$work/$1.err
     shift
-    start_program "$build" "$work/$name.err" "$capture" "$@" >/dev/null
+    start_program "$build" "$errors" "$capture" "$@" >/dev/null
 }
-# wait_for WHAT COMMAND...: polls until the command succeeds (ten minutes at most) or the capture ends.
+# wait_for WHAT COMMAND...: polls until the command succeeds (ten minutes at
+# most) or the capture ends; a failure shows what that capture said.
 wait_for() {
     local what=$1 tries=0
     shift
     until "$@"; do
         if ! kill -0 "$pid" 2>/dev/null || [ $tries -ge 3000 ]; then
-            fail "waiting for $what: $(tail -n 1 "$work"/*.err 2>/dev/null)"
+            fail "waiting for $what: the capture said '$(tail -n 3 "$errors" 2>/dev/null)'"
             kill -KILL "$pid" 2>/dev/null
             return 1
         fi
@@ -285,6 +289,8 @@ fi
 start_capture far --start 86000 --duration 10 --video "$work/far.mp4" --wav "$work/far.wav"
 # Once it takes SIGINT itself (it blocks it in every thread and waits for it on one).
 sigint_blocked() { [ $((0x$(awk '/^SigBlk:/ { print $2 }' /proc/"$pid"/status) & 2)) != 0 ]; }
+# Two signals still pending are one: the second goes once the first is taken.
+sigint_taken() { [ $((0x$(awk '/^ShdPnd:/ { print $2 }' /proc/"$pid"/status) & 2)) = 0 ]; }
 wait_for "the capture to take SIGINT" sigint_blocked
 kill -INT "$pid"
 wait "$pid"
@@ -301,15 +307,14 @@ if wait_for "the sound" size_over "$work/twice.wav" 400000; then
     children+=("$ffmpeg_pid")
     kill -STOP "$ffmpeg_pid"
     kill -INT "$pid"
-    # Two signals still pending are one: the second goes once the first is taken.
-    sigint_taken() { [ $((0x$(awk '/^ShdPnd:/ { print $2 }' /proc/"$pid"/status) & 2)) = 0 ]; }
     wait_for "the first SIGINT to be taken" sigint_taken
     kill -INT "$pid"
     if ended "$pid"; then
         wait "$pid"
         code=$?
+        # The one line, and nothing else: no failure the second signal itself brought about.
         [ "$code" = 130 ] &&
-            [ "$(tail -n 1 "$work/twice.err")" = "stopped at once by a second SIGINT; left incomplete, each consistent: $work/twice.wav; removed unfinished: $work/twice.mp4" ] &&
+            [ "$(without_progress <"$work/twice.err")" = "stopped at once by a second SIGINT; left incomplete, each consistent: $work/twice.wav; removed unfinished: $work/twice.mp4" ] &&
             pass "a second SIGINT: status 130, the files named" || fail "a second SIGINT: status $code, '$(cat "$work/twice.err")'"
         check "a second SIGINT: the WAV is consistent" wav_consistent "$work/twice.wav"
         check "a second SIGINT: the unfinished video is removed" test ! -e "$work/twice.mp4"
@@ -361,7 +366,7 @@ if wait_for "the sound" size_over "$work/second.wav" 400000; then
         wait "$pid"
         code=$?
         [ "$code" = 130 ] &&
-            [ "$(tail -n 1 "$work/second.err")" = "stopped at once by a second SIGINT; left incomplete, each consistent: $work/second.wav; removed unfinished: $work/second.mp4" ] &&
+            [ "$(without_progress <"$work/second.err")" = "stopped at once by a second SIGINT; left incomplete, each consistent: $work/second.wav; removed unfinished: $work/second.mp4" ] &&
             pass "a second SIGINT once the first has cut the WAV: both named" ||
             fail "a second SIGINT once the first has cut the WAV: status $code, '$(cat "$work/second.err")'"
         check "a second SIGINT once the first has cut the WAV: it is consistent" wav_consistent "$work/second.wav"
@@ -369,6 +374,34 @@ if wait_for "the sound" size_over "$work/second.wav" 400000; then
         [ -z "$held_ffmpeg" ] || check "a second SIGINT once the first has cut the WAV: ffmpeg is stopped" ended "$held_ffmpeg"
     else
         fail "a second SIGINT did not end the capture while it finished the video"
+        kill -KILL "$pid"
+    fi
+fi
+
+# A second signal ends ffmpeg itself, even one that would never end on its
+# own: this stand-in ignores the hang-up an orphaned group gets, does not
+# watch its parent, and keeps busy (so the watchdog leaves it be).
+stand_in_ffmpeg "$work/deaf-bin" <<'EOF'
+trap '' HUP INT TERM
+while :; do :; done
+EOF
+PATH=$work/deaf-bin:$PATH start_capture deaf --start 30 --duration 600 --video "$work/deaf.mp4" --wav "$work/deaf.wav"
+if wait_for "the sound" size_over "$work/deaf.wav" $((44 + 4096)); then
+    deaf_ffmpeg=$(cat /proc/"$pid"/task/*/children 2>/dev/null | tr ' ' '\n' | grep -m1 .)
+    [ -z "$deaf_ffmpeg" ] || children+=("$deaf_ffmpeg")
+    kill -INT "$pid"
+    wait_for "the first SIGINT to be taken" sigint_taken
+    kill -INT "$pid"
+    if ended "$pid"; then
+        wait "$pid"
+        code=$?
+        [ "$code" = 130 ] &&
+            [ "$(without_progress <"$work/deaf.err")" = "stopped at once by a second SIGINT; left incomplete, each consistent: $work/deaf.wav; removed unfinished: $work/deaf.mp4" ] &&
+            pass "a second SIGINT with an ffmpeg that ignores signals: status 130, one line" ||
+            fail "a second SIGINT with an ffmpeg that ignores signals: status $code, '$(cat "$work/deaf.err")'"
+        [ -n "$deaf_ffmpeg" ] && check "a second SIGINT ends an ffmpeg that ignores signals" ended "$deaf_ffmpeg"
+    else
+        fail "a second SIGINT did not end the capture with an ffmpeg that ignores signals"
         kill -KILL "$pid"
     fi
 fi
@@ -381,7 +414,7 @@ exec python3 -c 'import time
 while True: time.sleep(0.01)'
 EOF
 PATH=$work/poll-bin:$PATH run --start 80 --duration 2 --video "$work/polled.mp4"
-[ "$code" = 1 ] && [[ $err == "--video: ffmpeg could not make $work/polled.mp4: "*"(it stopped reading for 5 s and was ended)"* ]] &&
+[ "$code" = 1 ] && [[ $err == "--video: ffmpeg could not make $work/polled.mp4: "*"(it took nothing and used no processor time for 10 s, and was ended)"* ]] &&
     [ ! -e "$work/polled.mp4" ] && pass "an ffmpeg that only looks for input, never reading: ended, named, status 1" ||
     fail "an ffmpeg that only looks for input, never reading: status $code, '$err'"
 
@@ -491,6 +524,20 @@ if mount -t tmpfs -o size=5m glass_capture_test "$work/small" 2>/dev/null; then
             fail "the frames folder full first: the video's sound and pictures '$durations', $samples samples for $pngs frames"
         check "the frames folder full first: the WAV holds the sound of the $pngs frames" \
             test "$(le32 "$work/apart.wav" 40)" = $((samples * 4))
+        umount "$work/small" && mounted=
+    fi
+    # The video's disk full first, the frames and the WAV on another: ffmpeg
+    # fails on a frame the folder already holds, and the WAV holds the
+    # sound of every frame in the folder, that one included.
+    if mount -t tmpfs -o size=5m glass_capture_test "$work/small" 2>/dev/null; then
+        mounted=$work/small
+        run --duration 30 --quality master --video "$work/small/first.mkv" --frames "$work/vfirst" --wav "$work/vfirst.wav"
+        pngs=$(ls "$work/vfirst" 2>/dev/null | wc -l)
+        [ "$code" = 1 ] && [[ $err == "--video: "*"$work/small/first.mkv"* ]] &&
+            pass "the video's disk full first: status 1, the video named ($pngs frames in the folder)" ||
+            fail "the video's disk full first: status $code, '$err'"
+        check "the video's disk full first: the WAV holds the sound of the folder's $pngs frames" \
+            test "$(le32 "$work/vfirst.wav" 40)" = $(((pngs * 1000 / 60) * 48 * 4))
         umount "$work/small" && mounted=
     fi
 else
