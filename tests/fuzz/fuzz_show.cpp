@@ -31,7 +31,7 @@ bool exitsCaught = false;
 // The device the mixer opened through the seam: its callback and format.
 struct AudioSeam {
     bool open = false;
-    SDL_AudioSpec spec = {};
+    SDL_AudioSpec device = {};
     // What the show's start-up asked the mixer for.
     SDL_AudioSpec first = {};
     bool opened = false;
@@ -50,13 +50,13 @@ void __wrap_exit(int status)
 
 int __wrap_SDL_OpenAudio(SDL_AudioSpec* desired, SDL_AudioSpec* obtained)
 {
-    audio.spec = *desired;
+    audio.device = *desired;
     // What SDL_OpenAudio fills in: the silence value and the buffer's size.
-    audio.spec.silence = (desired->format == AUDIO_U8) ? 0x80 : 0x00;
+    audio.device.silence = (desired->format == AUDIO_U8) ? 0x80 : 0x00;
     const int bytesPerSample = (desired->format & 0xFF) / 8;
-    audio.spec.size = static_cast<Uint32>(desired->samples) * desired->channels * bytesPerSample;
+    audio.device.size = static_cast<Uint32>(desired->samples) * desired->channels * bytesPerSample;
     if (obtained != nullptr) {
-        *obtained = audio.spec;
+        *obtained = audio.device;
     }
     audio.open = true;
     if (!audio.opened) {
@@ -116,16 +116,16 @@ void reopenAudio()
 
 bool mixSeconds(double seconds)
 {
-    if (!audio.open || audio.spec.callback == nullptr || audio.spec.size == 0) {
+    if (!audio.open || audio.device.callback == nullptr || audio.device.size == 0) {
         return false;
     }
     static std::vector<Uint8> buffer;
-    buffer.resize(audio.spec.size);
-    const int bytesPerSecond = audio.spec.freq * audio.spec.channels * ((audio.spec.format & 0xFF) / 8);
-    for (long long done = 0; done < static_cast<long long>(seconds * bytesPerSecond); done += audio.spec.size) {
+    buffer.resize(audio.device.size);
+    const int bytesPerSecond = audio.device.freq * audio.device.channels * ((audio.device.format & 0xFF) / 8);
+    for (long long done = 0; done < static_cast<long long>(seconds * bytesPerSecond); done += audio.device.size) {
         // SDL hands the callback a buffer of silence.
-        std::fill(buffer.begin(), buffer.end(), audio.spec.silence);
-        audio.spec.callback(audio.spec.userdata, buffer.data(), static_cast<int>(buffer.size()));
+        std::fill(buffer.begin(), buffer.end(), audio.device.silence);
+        audio.device.callback(audio.device.userdata, buffer.data(), static_cast<int>(buffer.size()));
     }
     return true;
 }
