@@ -428,6 +428,10 @@ else
     echo "no read-only mount here (mount needs root): the read-only folder is not tried"
 fi
 
+# The runs above had no display: Wine's helpers they started would draw
+# nowhere, so they go, and come back with the display below.
+wineserver -k 2>/dev/null
+wineserver -w 2>/dev/null
 start_virtual_display || exit 1
 # The message box: the same line, shown once the show has given up, and the
 # process waits for it; a key closes it and the status is still 1.
