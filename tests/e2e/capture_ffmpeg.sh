@@ -85,21 +85,6 @@ start_capture() {
     shift
     start_program "$build" "$errors" "$capture" "$@" >/dev/null
 }
-# wait_for WHAT COMMAND...: polls until the command succeeds (ten minutes at
-# most) or the capture ends; a failure shows what that capture said.
-wait_for() {
-    local what=$1 tries=0
-    shift
-    until "$@"; do
-        if ! kill -0 "$pid" 2>/dev/null || [ $tries -ge 3000 ]; then
-            fail "waiting for $what: the capture said '$(tail -n 3 "$errors" 2>/dev/null)'"
-            kill -KILL "$pid" 2>/dev/null
-            return 1
-        fi
-        sleep 0.2
-        tries=$((tries + 1))
-    done
-}
 size_over() { [ -e "$1" ] && [ "$(stat -c %s "$1")" -gt "$2" ]; }
 # gone PID: the process has ended (or is a zombie, with no command line, until its parent reaps it).
 gone() {

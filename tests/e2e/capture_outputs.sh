@@ -187,21 +187,6 @@ start_capture() {
     errors=$work/$name.err
     start_program "$build" "$errors" "$capture" "$@" >"$work/$name.out"
 }
-# wait_for WHAT COMMAND...: polls until the command succeeds (ten minutes at
-# most) or the capture ends; a failure shows what that capture said.
-wait_for() {
-    local what=$1 tries=0
-    shift
-    until "$@"; do
-        if ! kill -0 "$pid" 2>/dev/null || [ $tries -ge 3000 ]; then
-            fail "waiting for $what: the capture said '$(tail -n 3 "$errors" 2>/dev/null)'"
-            kill -KILL "$pid" 2>/dev/null
-            return 1
-        fi
-        sleep 0.2
-        tries=$((tries + 1))
-    done
-}
 size_over() { [ -e "$1" ] && [ "$(stat -c %s "$1")" -gt "$2" ]; }
 pngs_over() { [ "$(ls "$1" 2>/dev/null | wc -l)" -gt "$2" ]; }
 # stop SIGNAL STATUS NAME: sends the signal, waits, checks the status and the one line;

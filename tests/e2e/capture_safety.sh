@@ -216,21 +216,6 @@ start_capture() {
     shift
     start_program "$build" "$errors" "$capture" "$@" >/dev/null
 }
-# wait_for WHAT COMMAND...: polls until the command succeeds (ten minutes at
-# most) or the capture ends; a failure shows what that capture said.
-wait_for() {
-    local what=$1 tries=0
-    shift
-    until "$@"; do
-        if ! kill -0 "$pid" 2>/dev/null || [ $tries -ge 3000 ]; then
-            fail "waiting for $what: the capture said '$(tail -n 3 "$errors" 2>/dev/null)'"
-            kill -KILL "$pid" 2>/dev/null
-            return 1
-        fi
-        sleep 0.2
-        tries=$((tries + 1))
-    done
-}
 # ended PID: polls until the process has gone (ten minutes at most).
 ended() {
     local tries=0

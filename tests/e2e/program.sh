@@ -41,3 +41,20 @@ apart() {
 without_progress() {
     grep -v -E '^(frame [0-9]+ of [0-9]+, .* s left|sound [0-9]+% recorded)$' || true
 }
+
+# wait_for WHAT COMMAND...: polls until the command succeeds (ten minutes at
+# most) or the program started last ($pid, its stderr in $errors) ends; a
+# failure shows what that program said, through the script's own fail.
+wait_for() {
+    local what=$1 tries=0
+    shift
+    until "$@"; do
+        if ! kill -0 "$pid" 2>/dev/null || [ $tries -ge 3000 ]; then
+            fail "waiting for $what: the capture said '$(tail -n 3 "$errors" 2>/dev/null)'"
+            kill -KILL "$pid" 2>/dev/null
+            return 1
+        fi
+        sleep 0.2
+        tries=$((tries + 1))
+    done
+}
