@@ -78,6 +78,13 @@ bool reportLibraryError()
 SDL_Surface* loadConverted(const std::string& path)
 {
     SDL_Surface* loaded = IMG_Load(findDataFile(path).c_str());
+    // A palette picture without its palette cannot be converted: some
+    // builds of SDL_image make one from a BMP that claims, say, 12292 bits
+    // a pixel (SDL keeps only the low 8 of them).
+    if (loaded != nullptr && loaded->format->BitsPerPixel <= 8 && loaded->format->palette == nullptr) {
+        SDL_FreeSurface(loaded);
+        loaded = nullptr;
+    }
     if (loaded == nullptr) {
         exitOnFatalError("Image load error!  File: " + path);
     }
