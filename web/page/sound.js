@@ -23,17 +23,19 @@
   // The queue reaches LEAD_FACTOR times the longest recent wait between two
   // top-ups, never less than LEAD_MIN_S nor more than LEAD_MAX_S; a wait
   // counts half as much every LEAD_HALF_LIFE_S, so the lead shrinks back
-  // once the page keeps up again. A hidden tab, whose timers and tasks the
+  // once the page keeps up again (slowly: a machine busy enough to keep the
+  // page away for a second does so again within 10 s, and ran dry at 10). A hidden tab, whose timers and tasks the
   // browser holds back and whose picture nobody sees, keeps LEAD_HIDDEN_S,
   // topped up at once, not a slice a task: no frame waits there.
   const LEAD_MIN_S = 2;
   const LEAD_MAX_S = 16;
   const LEAD_HIDDEN_S = 8;
   const LEAD_FACTOR = 4;
-  const LEAD_HALF_LIFE_S = 10;
-  // Mixer buffers (2048 samples, 93 ms) in one Web Audio buffer: a slice.
+  const LEAD_HALF_LIFE_S = 30;
+  // Mixer buffers (93 ms each) in one Web Audio buffer: a slice.
+  const MIXER_SAMPLES = 2048;
   const PULLS_A_SLICE = 2;
-  const SLICE_S = (PULLS_A_SLICE * 2048) / MIX_RATE;
+  const SLICE_S = (PULLS_A_SLICE * MIXER_SAMPLES) / MIX_RATE;
   // Up to this lead the queue is filled in one task (right after the click,
   // too: a queue of one slice ran dry on a busy machine); beyond it a task
   // mixes for TASK_MS at most, between the frames: mixing the first seconds
@@ -231,7 +233,7 @@
     let pulls = 0;
     let more = true;
     while (ahead() < wanted) {
-      if (pulls && !document.hidden && (filling ? pulls * 2048 >= SHORT_S * MIX_RATE :
+      if (pulls && !document.hidden && (filling ? pulls * MIXER_SAMPLES >= SHORT_S * MIX_RATE :
         ahead() >= atOnce && performance.now() - began >= TASK_MS)) {
         pumpFollows = true;
         page.yieldNow(() => {
@@ -266,6 +268,7 @@
       nextChunkTime = audio.currentTime + SOUND_FIRST_DELAY_S;
       page.musicStartContextTime = nextChunkTime;
       page.musicScheduled = true;
+      report.musicDueMs = performance.now() - page.clickTime + SOUND_FIRST_DELAY_S * 1000;
       for (const [buffer, frames] of held) queue(buffer, frames);
       held = [];
       heldFrames = 0;
