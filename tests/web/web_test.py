@@ -673,7 +673,8 @@ def test_sound_start(browser, base, held_s=5):
                                " due: glassReport.musicDueMs})" % QUEUED_JOINS)
         check(got["ahead"] >= 1.9 and got["underruns"] == 0 and got["gaps"] == 0,
               "the music starts with %.2f s queued (%.0f ms after the click); the thread held 1.2 s then: %d"
-              " underruns, %d gaps between buffers" % (got["ahead"], got.get("due") or -1, got["underruns"], got["gaps"]))
+              " underruns, %d gaps between buffers" % (
+                  got["ahead"], got.get("due") or -1, got["underruns"], got["gaps"]))
         escape(browser)
         wait_for(browser, "glassReport.state === 'ended'", "Escape to end the show")
     finally:
