@@ -31,7 +31,7 @@ adds is plain.
 page, waiting for it to be ready, then (as a visitor reads the page first)
 two seconds more, and clicking: the time from the click to the first frame
 on the canvas and to the animation frame after it (the frame on the
-screen), and the longest task of the page's thread from the click to the
+screen), to the music's first sample, and the longest task of the page's thread from the click to the
 tenth frame; each and their medians. Beside each long task, the processor
 time the page's thread itself spent in it (from a trace of chromium's own
 task events): on a busy machine a task lasts long mostly while its thread
@@ -193,7 +193,7 @@ def traced_tasks(browser, click_at, until):
 
 
 def first_frames(base, args):
-    canvas, screen, tasks, traced = [], [], [], []
+    canvas, screen, tasks, traced, music = [], [], [], [], []
     for _ in range(args.first_frame):
         browser = Browser()
         try:
@@ -215,6 +215,7 @@ def first_frames(base, args):
             screen.append(got["screen"])
             tasks.append(got["longest"])
             traced.append(traced_tasks(browser, *browser.evaluate("[glassReport.clickAt, glassReport.tenthFrameAt]")))
+            music.append(web_test.wait_for(browser, "glassReport.musicDueMs", "the music's start"))
         finally:
             browser.close()
     print("click to first frame on the canvas, %d fresh browsers: %s ms; median %.1f ms" % (
@@ -225,6 +226,8 @@ def first_frames(base, args):
         ", ".join("%.0f" % t for t in tasks)))
     print("those tasks, as long (the page's thread's own processor time in them), browser by browser: %s" % (
         "; ".join(", ".join("%.0f (%.1f)" % (wall, cpu) for wall, cpu in each) or "none" for each in traced)))
+    print("click to the music's first sample (the show waits at its first frame until then): %s ms; median %.0f ms"
+          % (", ".join("%.0f" % t for t in music), median(music)))
     own = [cpu for each in traced for _, cpu in each]
     print("the most processor time the page's thread spent in one of them: %s" % (
         "%.1f ms" % max(own) if own else "no task over 50 ms"))

@@ -39,8 +39,9 @@ screen and on a phone go to WEB_BUILD/screenshots/.
 
 Also: the WebGL road's scaling and CSS size at whole and fractional scales
 and device pixel ratio 2; ten restarts leaving one live program and the
-memory flat; the sound queue fed by the sound itself in a hidden tab with no
-repeating timer, every buffer's start time, the samples queued against the
+memory flat; the music starting only with its lead queued, outlasting the
+thread held at the start; the sound queue fed by the sound itself in a
+hidden tab with no repeating timer, every buffer's start time, the samples queued against the
 capture's, the queue reaching further after the page fell behind and
 shrinking back, and the clock across an underrun; a real background tab
 (a second tab in front) beside four busy loops without an underrun; a hidden tab under ?hz; and
@@ -626,6 +627,59 @@ def test_sound_fed(browser, base, native, hidden_s=20, held_s=3):
         wait_for(browser, "glassReport.state === 'ended'", "Escape to end the show")
     finally:
         browser.send("Page.removeScriptToEvaluateOnNewDocument", {"identifier": added["identifier"]})
+    browser.events()
+
+
+# Right after the task that queues the first buffer of the show's sound: how
+# far ahead the queue then reaches, and the page's thread held for 1.2 s, as
+# the first frames hold it on a slow or busy machine (the program's code is
+# still cold).
+HOLD_AT_START = """
+(() => {
+  const start = AudioBufferSourceNode.prototype.start;
+  AudioBufferSourceNode.prototype.start = function (when, ...rest) {
+    const context = this.context;
+    if (window.glassFirstAhead === undefined) {
+      window.glassFirstAhead = null;
+      queueMicrotask(() => {
+        const q = window.glassQueued, last = q.starts.length - 1;
+        window.glassFirstAhead = q.starts[last] + q.lengths[last] / 22050 - context.currentTime;
+        const t = performance.now();
+        while (performance.now() - t < 1200);
+      });
+    }
+    return start.call(this, when, ...rest);
+  };
+})();
+"""
+
+
+def test_sound_start(browser, base, held_s=5):
+    """The music starts only with the lead it wants queued: the page's thread
+    held 1.2 s right after its first buffer is queued, no underrun and no gap.
+    (Caught: the first sample due 50 ms after half a second was mixed, which
+    a second's hold at the start, as at 6x slowdown, outlasted.)"""
+    added = [browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": script})["identifier"]
+             for script in (RECORD_SOUND.replace("window.setInterval = () => 0;", ""), HOLD_AT_START)]
+    try:
+        browser.events()
+        browser.navigate(page_url(base, "site-en"))
+        wait_for(browser, "window.glassReport && glassReport.state === 'ready'", "the page to load")
+        click_start(browser)
+        wait_for(browser, "typeof glassFirstAhead === 'number'", "the first buffer queued")
+        wait_for(browser, "glassReport.state === 'running' && glassReport.clockMs > %d" % (held_s * 1000),
+                 "%d s of show" % held_s)
+        got = browser.evaluate("({ahead: glassFirstAhead, underruns: glassReport.underruns, gaps: (%s).gaps,"
+                               " due: glassReport.musicDueMs})" % QUEUED_JOINS)
+        check(got["ahead"] >= 1.9 and got["underruns"] == 0 and got["gaps"] == 0,
+              "the music starts with %.2f s queued (%.0f ms after the click); the thread held 1.2 s then: %d"
+              " underruns, %d gaps between buffers" % (
+                  got["ahead"], got.get("due") or -1, got["underruns"], got["gaps"]))
+        escape(browser)
+        wait_for(browser, "glassReport.state === 'ended'", "Escape to end the show")
+    finally:
+        for identifier in added:
+            browser.send("Page.removeScriptToEvaluateOnNewDocument", {"identifier": identifier})
     browser.events()
 
 
@@ -1298,7 +1352,8 @@ def main():
                           ("by-hand", lambda: test_by_hand(browser, base)),
                           ("hidden", lambda: test_hidden_shown(browser, base)),
                           ("restarts", lambda: test_restarts(browser, base)),
-                          ("sound", lambda: test_sound_fed(browser, base, native)),
+                          ("sound", lambda: (test_sound_fed(browser, base, native),
+                                             test_sound_start(browser, base))),
                           ("turn", lambda: test_turn_hint(browser, base)),
                           ("licences", lambda: test_licences(browser, base, web_build)),
                           ("background", lambda: test_background(browser, base)),

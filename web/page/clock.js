@@ -15,7 +15,9 @@
   function clockSourceMs() {
     if (!page.musicStarted) return 0;
     if (page.manual) return page.manualNow - page.manualStart;
-    if (page.soundState === "on") return (page.heardContextTime() - page.musicStartContextTime) * 1000;
+    if (page.soundState === "on") {
+      return page.musicScheduled ? (page.heardContextTime() - page.musicStartContextTime) * 1000 : 0;
+    }
     if (page.soundState === "off") return performance.now() - page.silentStart;
     return 0; // until the browser has answered, the show waits at its start
   }
@@ -183,7 +185,7 @@
     if (report.firstPassClockMs === null) report.firstPassClockMs = page.lastClockMs;
     // For the drift measurement: where the audio clock says the music is.
     const audio = page.audio();
-    report.passContextTime = page.soundState === "on" && page.musicStarted ? audio.currentTime : null;
+    report.passContextTime = page.soundState === "on" && page.musicScheduled ? audio.currentTime : null;
     report.audioMs = report.passContextTime === null ? null :
       (report.passContextTime - page.musicStartContextTime) * 1000;
     report.passes += 1;

@@ -47,6 +47,7 @@ window.glassPage = (function () {
     totalBytes: 0,
     vectors: false, // the program with WebAssembly's vectors is the one fetched
     firstFrameMs: null, // from the click to the first frame put on the canvas
+    musicDueMs: null, // from the click to the moment the music's first sample is due
     firstOnScreenMs: null, // to the animation frame after it: the frame on the screen
     clickAt: null, // performance.now() of the click, and of the tenth frame shown
     tenthFrameAt: null,

@@ -167,6 +167,7 @@
     report.runs += 1;
     report.exitStatus = null;
     report.firstFrameMs = null;
+    report.musicDueMs = null;
     report.firstOnScreenMs = null;
     report.tenthFrameAt = null;
     page.shownSinceClick = 0;

@@ -14,26 +14,42 @@
   // A device that plays moves the audio clock on; one that is missing
   // leaves it standing, the context "running" all the same.
   const DEVICE_WAIT_MS = 1500;
+  // The music starts once the wanted lead is mixed (the show waits at its
+  // start meanwhile): right after the click the program's code is cold and
+  // the first frames may hold the page's thread for a second and more on a
+  // slow or busy machine, which a queue of half a second did not outlast.
+  // Its first sample is then due this much later.
   const SOUND_FIRST_DELAY_S = 0.05;
   // The queue reaches LEAD_FACTOR times the longest recent wait between two
   // top-ups, never less than LEAD_MIN_S nor more than LEAD_MAX_S; a wait
   // counts half as much every LEAD_HALF_LIFE_S, so the lead shrinks back
-  // once the page keeps up again. A hidden tab, whose timers and tasks the
+  // once the page keeps up again (slowly: a machine busy enough to keep the
+  // page away for a second does so again within 10 s, and ran dry at 10). A hidden tab, whose timers and tasks the
   // browser holds back and whose picture nobody sees, keeps LEAD_HIDDEN_S,
   // topped up at once, not a slice a task: no frame waits there.
   const LEAD_MIN_S = 2;
   const LEAD_MAX_S = 16;
   const LEAD_HIDDEN_S = 8;
   const LEAD_FACTOR = 4;
-  const LEAD_HALF_LIFE_S = 10;
-  // Mixer buffers (2048 samples, 93 ms) in one Web Audio buffer, and so in
-  // one task: mixing the first seconds at once after the click held the
-  // page's thread for up to 850 ms on a busy machine.
+  const LEAD_HALF_LIFE_S = 30;
+  // Mixer buffers (93 ms each) in one Web Audio buffer: a slice.
+  const MIXER_SAMPLES = 2048;
   const PULLS_A_SLICE = 2;
+  const SLICE_S = (PULLS_A_SLICE * MIXER_SAMPLES) / MIX_RATE;
   // Up to this lead the queue is filled in one task (right after the click,
-  // too: a queue of one slice ran dry on a busy machine), beyond it a slice
-  // a task.
+  // too: a queue of one slice ran dry on a busy machine); beyond it a task
+  // mixes for TASK_MS at most, between the frames: mixing the first seconds
+  // at once after the click held the page's thread for up to 850 ms on a
+  // busy machine.
   const SHORT_S = 0.5;
+  const TASK_MS = 4;
+  // Yet every top-up mixes at least what has played since the one before,
+  // and a slice more: the queue grows whenever the page's thread comes round,
+  // however seldom. (A slice a task, however long the tasks between, let a
+  // loaded machine's queue shrink to its last half second, and run dry.)
+  // A buffer due to start sooner than LATE_S from the audio clock's moment
+  // may reach the audio thread after its start: the music resumes later.
+  const LATE_S = 0.01;
   // Only a fallback for a browser that would not report a buffer's end.
   const PUMP_MS = 1000;
 
@@ -41,13 +57,16 @@
   page.soundState = "off"; // "pending" (asked for), "on", "off" (silent show)
   page.musicStarted = false;
   page.musicStartContextTime = 0; // when the music's first sample plays, in the audio clock's seconds
+  page.musicScheduled = false; // that moment is set (the first buffers are queued)
   page.silentStart = 0;
   let nextChunkTime = null;
   let queued = [];
   let leadTarget = LEAD_MIN_S;
   let longestWait = 0;
   let lastPumpAt = null;
-  let filledOnce = false; // the queue has reached SHORT_S since the start
+  let leadAfter = 0; // the lead at the end of the last top-up
+  let held = []; // mixed before the music's start is set: [buffer, frames]
+  let heldFrames = 0;
 
   page.audio = () => audio;
 
@@ -128,6 +147,10 @@
     }
     queued = [];
     nextChunkTime = null;
+    page.musicScheduled = false;
+    leadAfter = 0;
+    held = [];
+    heldFrames = 0;
   };
   page.musicStart = function () {
     page.lastClockMs = 0;
@@ -138,7 +161,10 @@
     leadTarget = LEAD_MIN_S;
     longestWait = 0;
     lastPumpAt = null;
-    filledOnce = false;
+    page.musicScheduled = false;
+    leadAfter = 0;
+    held = [];
+    heldFrames = 0;
     page.pump();
   };
   page.musicStop = function () {
@@ -167,10 +193,22 @@
     return leadTarget;
   }
 
+  // The queue ran dry, or its next buffer would start before it reaches
+  // the audio thread: the music resumes where it stopped, the clock with it.
+  function resumeIfLate(now) {
+    if (nextChunkTime >= now + LATE_S) return;
+    report.underruns += 1;
+    const gap = now + SOUND_FIRST_DELAY_S - nextChunkTime;
+    page.musicStartContextTime += gap;
+    nextChunkTime += gap;
+  }
+
   // Keeps the wanted lead of the mixer's sound queued, each buffer at the
   // exact moment the one before it ends: at the mixer's own rate there is no
-  // resampling in the page and no seam between buffers: up to SHORT_S at
-  // once, then a slice a task, between the frames (all at once when hidden).
+  // resampling in the page and no seam between buffers. Up to SHORT_S (and
+  // what has played since the last top-up, and a slice) at once, the rest
+  // TASK_MS a task, between the frames; all at once when hidden. Before the
+  // music starts, SHORT_S a task.
   let pumpFollows = false;
   page.pump = function () {
     if (pumpFollows) return; // the next slice is on its way, in a task of its own
@@ -180,27 +218,23 @@
       return;
     }
     if (page.soundState !== "on") return;
+    const began = performance.now();
     const now = audio.currentTime;
-    if (nextChunkTime === null) {
-      nextChunkTime = now + SOUND_FIRST_DELAY_S;
-      page.musicStartContextTime = nextChunkTime;
-    } else if (nextChunkTime < now) {
-      // The queue ran dry: the music resumes where it stopped, the clock with it.
-      report.underruns += 1;
-      const gap = now + SOUND_FIRST_DELAY_S - nextChunkTime;
-      page.musicStartContextTime += gap;
-      nextChunkTime += gap;
-    }
-    const lead = nextChunkTime - now;
-    report.leadMs = lead * 1000;
-    if (filledOnce && (report.minLeadMs === null || lead * 1000 < report.minLeadMs)) {
-      report.minLeadMs = lead * 1000;
+    if (nextChunkTime !== null) {
+      resumeIfLate(now);
+      const lead = nextChunkTime - now;
+      report.leadMs = lead * 1000;
+      if (report.minLeadMs === null || lead * 1000 < report.minLeadMs) report.minLeadMs = lead * 1000;
     }
     const wanted = wantedLead(now);
-    const filling = !filledOnce;
+    const filling = nextChunkTime === null;
+    const atOnce = filling ? SHORT_S : Math.min(wanted, Math.max(SHORT_S, leadAfter + SLICE_S));
+    const ahead = () => (filling ? heldFrames / MIX_RATE : nextChunkTime - now);
     let pulls = 0;
-    for (let slices = 0; nextChunkTime < now + wanted; slices += 1) {
-      if (slices >= 1 && !document.hidden && nextChunkTime >= now + SHORT_S) {
+    let more = true;
+    while (ahead() < wanted) {
+      if (pulls && !document.hidden && (filling ? pulls * MIXER_SAMPLES >= SHORT_S * MIX_RATE :
+        ahead() >= atOnce && performance.now() - began >= TASK_MS)) {
         pumpFollows = true;
         page.yieldNow(() => {
           pumpFollows = false;
@@ -216,16 +250,35 @@
         parts.push(samples.slice());
         frames += samples.length / 2;
       }
-      if (!frames) break;
+      if (!frames) {
+        more = false;
+        break;
+      }
       pulls += parts.length;
-      queue(parts, frames);
-      if (nextChunkTime >= now + SHORT_S) filledOnce = true;
+      const buffer = bufferOf(parts, frames);
+      if (filling) {
+        held.push([buffer, frames]);
+        heldFrames += frames;
+      } else {
+        resumeIfLate(audio.currentTime);
+        queue(buffer, frames);
+      }
     }
+    if (filling && held.length && (ahead() >= wanted || !more)) {
+      nextChunkTime = audio.currentTime + SOUND_FIRST_DELAY_S;
+      page.musicStartContextTime = nextChunkTime;
+      page.musicScheduled = true;
+      report.musicDueMs = performance.now() - page.clickTime + SOUND_FIRST_DELAY_S * 1000;
+      for (const [buffer, frames] of held) queue(buffer, frames);
+      held = [];
+      heldFrames = 0;
+    }
+    if (nextChunkTime !== null) leadAfter = nextChunkTime - now;
     report.mostMixedAtOnce = Math.max(report.mostMixedAtOnce, pulls);
     if (filling) report.mostMixedFilling = Math.max(report.mostMixedFilling, pulls);
   };
 
-  function queue(parts, frames) {
+  function bufferOf(parts, frames) {
     const buffer = audio.createBuffer(2, frames, MIX_RATE);
     const left = buffer.getChannelData(0);
     const right = buffer.getChannelData(1);
@@ -236,6 +289,10 @@
         right[i] = samples[j + 1] / 32768;
       }
     }
+    return buffer;
+  }
+
+  function queue(buffer, frames) {
     const source = audio.createBufferSource();
     source.buffer = buffer;
     source.connect(audio.destination);
