@@ -66,6 +66,13 @@ ScrollScene::ScrollScene()
     rippleMap = std::make_unique<RippleMap>();
     workSurface = SDL_CreateRGBSurface(SDL_HWSURFACE, kPaneSize, kPaneSize, kWorkDepth, 0, 0, 0, 0);
     font = loadFont(kFontPath, kFontPoints);
+    for (const auto& [which, text] :
+         {std::pair{"first", kEdition.firstMessage}, std::pair{"second", kEdition.secondMessage}}) {
+        const std::string fault = textPlacementFault(font, kFontPath, which, text);
+        if (!fault.empty()) {
+            exitOnFatalError(fault);
+        }
+    }
     firstText = TTF_RenderText_Solid(font, kEdition.firstMessage, kTextColour);
     secondText = TTF_RenderText_Solid(font, kEdition.secondMessage, kTextColour);
     // A show without its texts is no show: a font too wide for them ends the

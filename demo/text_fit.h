@@ -8,6 +8,7 @@
 #pragma once
 
 #include <SDL/SDL.h>
+#include <SDL/SDL_ttf.h>
 
 #include <string>
 
@@ -25,6 +26,37 @@ inline std::string textFitFault(const std::string& fontPath, const char* which, 
     }
     if (drawn->w > kWidestText) {
         return "Font " + fontPath + " draws the " + which + " text " + std::to_string(drawn->w) + " pixels wide: " + limit;
+    }
+    return {};
+}
+
+// Empty when every glyph of TEXT lies right of the text's start where the
+// font puts it; otherwise the one line that says why not. SDL_ttf 2.0 moves
+// only the first glyph right for a negative left edge, and writes any later
+// glyph that reaches left of the start in front of the surface it draws into
+// (a damaged font's glyph 1,660 pixels left of its pen did it): such a font is
+// refused before the text is drawn. Kerning, which the library does not tell,
+// is left out; the shipped font's moves a glyph by a few pixels at most.
+inline std::string textPlacementFault(TTF_Font* font, const std::string& fontPath, const char* which,
+                                      const char* text)
+{
+    long pen = 0;
+    for (const char* at = text; *at != '\0'; ++at) {
+        int minX = 0;
+        int maxX = 0;
+        int minY = 0;
+        int maxY = 0;
+        int advance = 0;
+        if (TTF_GlyphMetrics(font, static_cast<unsigned char>(*at), &minX, &maxX, &minY, &maxY, &advance) != 0) {
+            return "Font " + fontPath + " cannot draw the " + which + " text: a glyph cannot be read";
+        }
+        if (at == text && minX < 0) {
+            pen -= minX;
+        }
+        if (pen + minX < 0) {
+            return "Font " + fontPath + " cannot draw the " + which + " text: a glyph reaches left of its start";
+        }
+        pen += advance;
     }
     return {};
 }

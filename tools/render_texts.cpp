@@ -46,6 +46,11 @@ constexpr const char* kUsage = "usage: render_texts FONT en|tr OUTPUT\n"
 
 bool appendText(std::vector<Uint8>& out, TTF_Font* font, const char* fontPath, const char* which, const char* text)
 {
+    const std::string placement = textPlacementFault(font, fontPath, which, text);
+    if (!placement.empty()) {
+        std::fprintf(stderr, "render_texts: %s\n", placement.c_str());
+        return false;
+    }
     SDL_Surface* surface = TTF_RenderText_Solid(font, text, kTextColour);
     const std::string fault = textFitFault(fontPath, which, surface);
     if (!fault.empty()) {

@@ -1,9 +1,11 @@
 // The font as the show takes it: the toolkit's loader (loadFont, SDL_ttf's
 // TTF_OpenFont over FreeType) at the scene's size, then both editions' texts
-// drawn as the scene draws them (TTF_RenderText_Solid, then blitDirect onto
+// drawn as the scene draws them (a font that would place a glyph left of a
+// text's start is refused first; TTF_RenderText_Solid, then blitDirect onto
 // the 16-bit screen) at a few places along the scroll, cut by every edge.
 #include "edition.h"
 #include "fuzz_show.h"
+#include "text_fit.h"
 #include "toolkit.h"
 
 #include <SDL/SDL_ttf.h>
@@ -43,6 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     for (const Edition* edition : {&kEnglishEdition, &kTurkishEdition}) {
+        if (!textPlacementFault(font, path, "first", edition->firstMessage).empty() || !textPlacementFault(font, path, "second", edition->secondMessage).empty()) {
+            continue;
+        }
         drawText(font, edition->firstMessage);
         drawText(font, edition->secondMessage);
     }
