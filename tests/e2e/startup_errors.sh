@@ -135,6 +135,17 @@ for program in glass_scroller_en glass_scroller_tr; do
     fi
 done
 
+# A damaged font whose "X" lies 1,660 pixels left of its pen (three bytes
+# changed, as the fuzzing found it): SDL_ttf would draw it in front of the
+# text's surface. The English texts have an X and are refused before they are
+# drawn; the Turkish ones have none.
+rm -rf "$work/res" && cp -r "$build/res" "$work/res"
+printf '\x00\x00' | dd of="$work/res/bigFont.ttf" bs=1 seek=$((0x196)) conv=notrunc status=none
+printf '\x84' | dd of="$work/res/bigFont.ttf" bs=1 seek=$((0x49c9)) conv=notrunc status=none
+run glass_scroller_en
+check "a glyph left of the text's start" glass_scroller_en 1 \
+    "Font res/bigFont.ttf cannot draw the first text: a glyph reaches left of its start"
+
 rm -rf "$work/res"
 run glass_scroller_en
 check "no res folder at all" glass_scroller_en 1 "${loader_line[zak.dat]}"
