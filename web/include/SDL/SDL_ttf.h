@@ -18,6 +18,7 @@ int TTF_WasInit(void);
 TTF_Font* TTF_OpenFont(const char* file, int ptsize);
 void TTF_CloseFont(TTF_Font* font);
 SDL_Surface* TTF_RenderText_Solid(TTF_Font* font, const char* text, SDL_Color fg);
+int TTF_GlyphMetrics(TTF_Font* font, Uint16 ch, int* minx, int* maxx, int* miny, int* maxy, int* advance);
 #define TTF_SetError SDL_SetError
 #define TTF_GetError SDL_GetError
 
