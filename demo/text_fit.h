@@ -36,7 +36,7 @@ inline std::string textFitFault(const std::string& fontPath, const char* which, 
 // glyph that reaches left of the start in front of the surface it draws into
 // (a damaged font's glyph 1,660 pixels left of its pen did it): such a font is
 // refused before the text is drawn. Kerning, which the library does not tell,
-// is left out; the shipped font's moves a glyph by a few pixels at most.
+// is left out: a damaged kerning table still reaches the library's fault.
 inline std::string textPlacementFault(TTF_Font* font, const std::string& fontPath, const char* which,
                                       const char* text)
 {
